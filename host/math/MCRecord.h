@@ -1,0 +1,42 @@
+// One data record: Size() doubles read by zero-based column index. The
+// values sit in one contiguous vector so that a record is read without
+// indirection; categorical values are category codes, a missing value is
+// MCMV::gMissingValue.
+#pragma once
+
+#include <initializer_list>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace MCCommon {
+
+class Record {
+ public:
+  Record() = default;
+  explicit Record(int size, double value = 0.0)
+      : fvValues(static_cast<std::size_t>(size > 0 ? size : 0), value) {}
+  explicit Record(std::vector<double> values) : fvValues(std::move(values)) {}
+  Record(std::initializer_list<double> values) : fvValues(values) {}
+
+  int Size() const { return static_cast<int>(fvValues.size()); }
+
+  // Unchecked access (the caller keeps 0 <= index < Size()).
+  double operator[](int index) const { return fvValues[static_cast<std::size_t>(index)]; }
+  double& operator[](int index) { return fvValues[static_cast<std::size_t>(index)]; }
+
+  // Checked read: the missing value for an index outside the record.
+  double Get(int index) const;
+  // Checked write: ignored outside the record.
+  void Set(int index, double value);
+
+  void Resize(int size, double value = 0.0);
+
+  std::span<const double> Values() const { return fvValues; }
+  std::span<double> Values() { return fvValues; }
+
+ private:
+  std::vector<double> fvValues;
+};
+
+} // namespace MCCommon
