@@ -72,4 +72,87 @@ class MCSymMatrix : public MCSymMatrixData {
   // this += w x x' with x zero except x[positions[i]] = values[i]; positions
   // must be distinct and within the matrix.
   bool UpdateXXSparse(std::span<const int> positions, std::span<const double> values, double w);
+
+  // ---- Factorizations with aliasing
+  //
+  // A pivot is aliased (linearly dependent on the pivots before it) when its
+  // current value d, after elimination of the earlier pivots, fails the
+  // relative test d > tol * reference, the reference being the pivot's
+  // diagonal before any elimination (or a value the caller supplies); a
+  // non-positive or non-finite d is always aliased. Aliased rows and columns
+  // are left out of the factor and come back as zeros.
+
+  // Symmetric sweep on `pivot` (the operator of Dempster and Goodnight):
+  //   d = a_kk;  a_ij -= a_ik a_kj / d (i, j != k);  a_ik = a_ik / d;
+  //   a_kk = -1 / d.
+  // After sweeping a set S the S x S block holds -A_SS^-1, the S x rest block
+  // A_SS^-1 A_S,rest (regression coefficients) and the rest block the
+  // residual cross-products. The pivot is swept only when a_kk > tol *
+  // initialDiag; then `set` gets position k true and true is returned.
+  // Otherwise nothing changes, k is set false and false is returned (aliased).
+  // `set` is enlarged to the order when shorter.
+  // With reverse = true the inverse operation is applied to a swept pivot
+  //   d = a_kk;  a_ij -= a_ik a_kj / d;  a_ik = -a_ik / d;  a_kk = -1 / d,
+  // which restores the matrix as it was before the sweep; it returns true
+  // and sets k false, or false (nothing done) when k is not in `set`.
+  bool Sweep(int pivot, double tol, double initialDiag, MCBitSet& set, bool reverse = false);
+
+  // Generalized inverse by Cholesky factorization in natural order with the
+  // relative pivot test against `diag` (an empty span means this matrix's own
+  // diagonal; see GetNCheckDiagonal). With S the non-aliased rows,
+  // result_SS = (A_SS)^-1 and every other element of `result` is 0, so that
+  // A G A = A when the aliased rows of A depend on earlier ones. When given,
+  // `nonRedundant` is resized to the order and marks S. Returns |S| (the
+  // rank), or -1 when diag has the wrong length (nothing written).
+  int CholInverse(std::span<const double> diag, double tol, MCSymMatrix& result,
+                  MCBitSet* nonRedundant = nullptr) const;
+
+  // The independent rows of this (positive semi-definite) matrix, found by
+  // the same factorization against its own diagonal: `nonRedundant` marks
+  // them; returns their number.
+  int CholIndNonRed(double tol, MCBitSet& nonRedundant) const;
+
+  // Lower-triangular Cholesky factor F (order x order, F F' = A on the
+  // non-aliased rows; aliased rows and columns of F are 0), pivot test
+  // against the own diagonal. Returns the rank.
+  int LTChol(double tol, MCRectMatrix& factor, MCBitSet* nonRedundant = nullptr) const;
+
+  // Solves the symmetric (possibly indefinite, e.g. KKT) system restricted
+  // to the rows in `set`: A_SS x_S = b_S, x = 0 outside S. LU with full
+  // pivoting; false when the restricted matrix is singular, the solution is
+  // not finite, or lengths do not match (|b| = order).
+  bool SolveIndefinite(const MCBitSet& set, std::span<const double> rhs,
+                       std::vector<double>& solution) const;
+
+  // Least-squares coefficients from an augmented cross-product matrix
+  // [X'WX X'Wz; z'WX z'Wz] of order p + 1: the first p pivots are swept (in
+  // order, relative test against their own diagonal); coeffs (length p) are
+  // the swept coefficients, 0 for aliased parameters. `nonRedundant`, when
+  // given, marks the swept parameters. Returns the rank, or -1 for order < 1.
+  int GetRegCoeffs(double tol, std::vector<double>& coeffs,
+                   MCBitSet* nonRedundant = nullptr) const;
+
+  // Makes the matrix positive definite when its smallest eigenvalue is below
+  // tol times its largest absolute eigenvalue (or not positive): adds the
+  // ridge r I that lifts the smallest eigenvalue to that level and rescales
+  // rows and columns so that the diagonal is what it was (a correlation
+  // matrix stays one: (R + r I) / (1 + r)). `changed` tells whether it did.
+  // False, with nothing changed, when an element is not finite or a diagonal
+  // element is not positive.
+  bool TransformToPositiveDefinite(double tol, bool& changed);
+
+  // The diagonal, with every element not above tol replaced by checkValue:
+  // the reference for CholInverse's pivot test, so that a vanishing diagonal
+  // is judged against a sensible scale. Returns the number replaced.
+  int GetNCheckDiagonal(double tol, double checkValue, std::vector<double>& diag) const;
+
+  // Off-diagonal elements >= 1 become 1 - tol, those <= -1 become tol - 1
+  // (working correlations kept inside (-1, 1)). Returns the number changed.
+  int AdjustOffDiagCorr(double tol);
+
+  // Elements with |x| < tol become 0: all of them, or only off-diagonal ones.
+  void ZeroOutAllSmall(double tol);
+  void ZeroOutNonDiag(double tol);
+  // Rows and columns whose diagonal has |a_ii| < tol become 0. Returns their number.
+  int ZeroOutRowsForSmallDiag(double tol);
 };
