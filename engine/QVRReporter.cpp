@@ -1,0 +1,83 @@
+#include "engine/QVRReporter.h"
+
+#include <chrono>
+
+#include "host/math/MCMV.h"
+
+namespace QVR {
+
+QVRReporter::QVRReporter(int64_t startTimeMs) : fStartTime(startTimeMs) {
+  SetIntValue(kRecords, 0);
+  SetIntValue(kIterNum, -1);
+  SetIntValue(kStepHalving, -1);
+  SetIntValue(kBadCases, 0);
+  SetIntValue(kGoodCase, 1);
+  SetIntValue(kParamIndex, -1);
+  SetIntValue(kUpperBoundary, 1);
+  SetDoubleValue(kElapsedTime, 0.0);
+  SetDoubleValue(kLogLike, MCMV::gMissingValue);
+  SetDoubleValue(kScale, MCMV::gMissingValue);
+  SetDoubleValue(kDistParameter, MCMV::gMissingValue);
+  SetVectorValue(kParamEstim, {});
+}
+
+int64_t QVRReporter::NowMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void QVRReporter::SetElapsed(int64_t nowMs) {
+  SetDoubleValue(kElapsedTime, static_cast<double>(nowMs - fStartTime) / 1000.0);
+}
+
+void QVRReporter::FillEstimation(int32_t iterNum, int32_t stepHalving, double scale, double k,
+                                 double loglike, int64_t nowMs,
+                                 const std::vector<double>& estimates, int32_t badCases,
+                                 bool goodCase) {
+  SetIntValue(kIterNum, iterNum);
+  SetIntValue(kStepHalving, stepHalving);
+  SetDoubleValue(kScale, scale);
+  SetDoubleValue(kDistParameter, k);
+  SetDoubleValue(kLogLike, loglike);
+  SetElapsed(nowMs);
+  SetVectorValue(kParamEstim, estimates);
+  SetIntValue(kBadCases, badCases);
+  SetIntValue(kGoodCase, goodCase ? 1 : 0);
+}
+
+void QVRReporter::FillProfile(int32_t iterNum, int32_t paramIndex, double scale, double k,
+                              double loglike, int64_t nowMs, const std::vector<double>& estimates,
+                              int32_t badCases, bool goodCase, bool upperBoundary) {
+  SetIntValue(kIterNum, iterNum);
+  SetIntValue(kStepHalving, 0);
+  SetIntValue(kParamIndex, paramIndex);
+  SetDoubleValue(kScale, scale);
+  SetDoubleValue(kDistParameter, k);
+  SetDoubleValue(kLogLike, loglike);
+  SetElapsed(nowMs);
+  SetVectorValue(kParamEstim, estimates);
+  SetIntValue(kBadCases, badCases);
+  SetIntValue(kGoodCase, goodCase ? 1 : 0);
+  SetIntValue(kUpperBoundary, upperBoundary ? 1 : 0);
+}
+
+void QVRReporter::FillLRTest(int32_t iterNum, double scale, double k, int64_t nowMs,
+                             const std::vector<double>& estimates, int32_t badCases,
+                             bool goodCase) {
+  SetIntValue(kIterNum, iterNum);
+  SetIntValue(kStepHalving, 0);
+  SetDoubleValue(kScale, scale);
+  SetDoubleValue(kDistParameter, k);
+  SetDoubleValue(kLogLike, MCMV::gMissingValue);
+  SetElapsed(nowMs);
+  SetVectorValue(kParamEstim, estimates);
+  SetIntValue(kBadCases, badCases);
+  SetIntValue(kGoodCase, goodCase ? 1 : 0);
+}
+
+void QVRReporter::FillRecords(int32_t records, int64_t nowMs) {
+  SetIntValue(kRecords, records);
+  SetElapsed(nowMs);
+}
+
+} // namespace QVR
