@@ -10,6 +10,10 @@
 
 #include "engine/QVREmmeansEnums.h"
 
+namespace MCComponentDisplay {
+class DisplayContext;
+}
+
 namespace QVR {
 
 struct QVREmmeansSpec {
@@ -30,6 +34,9 @@ struct QVREmmeansSpec {
 
   // The compared factor, -1 when the request compares nothing.
   int32_t GetCompareFactor() const { return fvCompareFactors.empty() ? -1 : fvCompareFactors[0]; }
+
+  // Developer display of every field.
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
 
   bool operator==(const QVREmmeansSpec& other) const = default;
 };

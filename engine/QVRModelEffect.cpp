@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/math/MCComponentDisplay.h"
+
 namespace QVR {
 
 bool QVRModelEffect::AddFactor(int32_t column, int32_t nestingLevel) {
@@ -32,6 +34,17 @@ bool QVRModelEffect::HasCovariate(int32_t column) const {
 int32_t QVRModelEffect::GetCovariateMultiplicity(int32_t column) const {
   return static_cast<int32_t>(
       std::count(fvCovariatesInEffect.begin(), fvCovariatesInEffect.end(), column));
+}
+
+void QVRModelEffect::Display(const MCComponentDisplay::DisplayContext& d) const {
+  if (!d.IsOn()) return;
+  d.DisplayStart("QVRModelEffect");
+  d.DisplayIV("Factors in effect", fvFactorsInEffect);
+  d.DisplayIV("Nesting levels", fvNestingLevels);
+  d.DisplayIV("Covariates in effect", fvCovariatesInEffect);
+  d.DisplayB("Covariate(s) nested within factor(s) e.g. cov(fac) indicator", fbCovNested);
+  d.DisplayIV("The main vector", fvMainVector);
+  d.DisplayEnd("QVRModelEffect");
 }
 
 } // namespace QVR

@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace MCComponentDisplay {
+class DisplayContext;
+}
+
 namespace QVR {
 
 class QVRModelEffect {
@@ -50,6 +54,9 @@ class QVRModelEffect {
   bool HasCovariate(int32_t column) const;
   // Number of occurrences of a covariate: its power in the product.
   int32_t GetCovariateMultiplicity(int32_t column) const;
+
+  // Developer display of every field.
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
 
   // Two effects are equal when they are written the same way: the same
   // variables in the same order, the same nesting and the same flag.

@@ -32,6 +32,10 @@
 
 class MCStopProcessor;
 
+namespace MCComponentDisplay {
+class DisplayContext;
+}
+
 namespace QVR {
 
 class ProgressListener;
@@ -180,6 +184,10 @@ class QVRSettings {
   double TransformResponse(double y) const;
   // Whether the component can work with these settings.
   bool IsValid() const;
+
+  // Developer display of every field with its label; enumerations show their
+  // code and display text.
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
 
   // ---- Counts ------------------------------------------------------------------
   int32_t GetNFactors() const { return static_cast<int32_t>(fvFactors.size()); }

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "host/math/MCComponentDisplay.h"
 #include "host/math/MCMV.h"
 
 namespace QVR {
@@ -601,6 +603,41 @@ TEST(QVRSettings, CopiesAreIndependent) {
   EXPECT_EQ(copy.GetNFactors(), 2);
   EXPECT_EQ(copy.GetMaxVarIndex(), 2);
   EXPECT_EQ(original.GetMaxVarIndex(), 1);
+}
+
+TEST(QVRSettings, DisplayShowsLabelledFieldsAndNestedRecords) {
+  QVRSettings s = ValidSettings();
+  ASSERT_TRUE(s.AddFactor(1, 3));
+  QVRModelEffect a;
+  ASSERT_TRUE(a.AddFactor(1));
+  ASSERT_TRUE(s.AddModelEffect(a));
+  s.SetDistribution(DistributionType::Poisson);
+  s.SetLink(LinkType::Log);
+  QVREmmeansSpec spec;
+  spec.fvCovariates = {{4, kMissing}};
+  s.AddEmmeans(spec);
+
+  std::ostringstream out;
+  s.Display(MCComponentDisplay::DisplayContext(&out));
+  const std::string text = out.str();
+  const std::string expectedLines[] = {
+      "QVRSettings display start\n",
+      "Temporary file directory: " + s.GetTempDir() + "\n",
+      "Model type: 0 = QVRM\n",
+      "Dependent index: 0\n",
+      "Constant trials value: sysmis\n",
+      "Probability distribution type: 5 = Poisson\n",
+      "Link function type: 2 = Log\n",
+      "Number of model effects: 1\nQVRModelEffect display start\nFactors in effect: 1\n",
+      "Max steps in step-halving method: 5\n",
+      "Number of marginal means : 1\nQVREmmeansSpec display start\n",
+      "Covariates: 4\nValues: sysmis\n",
+      "Contrast type: 0 = Pairwise Contrast\n",
+      "Data transformation option: true\nQVRSettings display end\n",
+  };
+  for (const std::string& line : expectedLines) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
 }
 
 } // namespace
