@@ -33,7 +33,7 @@ class QVRDictionary {
   // Sorts the keys and renumbers them; the insertion index of a sorted entry
   // stays available through GetOriginalIndex. A one-word dictionary whose
   // largest key is below directLimit also builds the direct lookup table.
-  void Finalize(uint64_t directLimit = 1u << 22);
+  void Finalize(uint64_t directLimit = 1u << 20);
 
   // The words of entry i.
   const uint64_t* GetKey(int32_t i) const { return fvKeys.data() + static_cast<size_t>(i) * fNKeyWords; }
