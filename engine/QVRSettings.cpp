@@ -148,6 +148,7 @@ bool QVRSettings::AddWithinSubject(int32_t index, int32_t size) {
 }
 
 bool QVRSettings::AddModelEffect(const QVRModelEffect& effect) {
+  if (effect.IsEmpty()) return false;
   for (const int32_t factor : effect.GetFactors()) {
     if (!Contains(fvFactors, factor)) return false;
   }

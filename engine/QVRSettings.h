@@ -66,9 +66,10 @@ class QVRSettings {
   bool AddSubject(int32_t index, int32_t size);
   bool AddWithinSubject(int32_t index, int32_t size);
   // Appends an effect and registers its factors (with their category counts)
-  // and covariates in the lists of variables used by effects. Refused when
-  // the effect names a column that is not a factor or covariate of the model:
-  // such a column would be outside the records' checked width.
+  // and covariates in the lists of variables used by effects. Refused for an
+  // empty effect (it would duplicate the intercept) and when the effect names
+  // a column that is not a factor or covariate of the model: such a column
+  // would be outside the records' checked width.
   bool AddModelEffect(const QVRModelEffect& effect);
 
   // ---- Distribution and link --------------------------------------------

@@ -584,6 +584,7 @@ TEST(QVRSettings, ModelEffectsRegisterTheirVariablesOnce) {
   ASSERT_TRUE(unknown.AddFactor(1) && unknown.AddCovariate(9));
   const auto before = Roles(s);
   EXPECT_FALSE(s.AddModelEffect(unknown));
+  EXPECT_FALSE(s.AddModelEffect(QVRModelEffect{}));  // no terms
   EXPECT_EQ(Roles(s), before);
 
   QVRSettings interceptOnly;
