@@ -398,6 +398,18 @@ void ParserMessage::QualifierRequired(std::string_view after, std::string_view p
         {after, param, Place(subcom)}, where, true);
 }
 
+void ParserMessage::VarListNameExpected(std::string_view found, std::string_view role, MessageLocation where) {
+  Issue(MessageLevel::Error, "A variable name is expected for ^2, not ^1 (command ^3)", {found, role, fCommandName},
+        where, true);
+}
+
+void ParserMessage::RegrListSyntax(std::string_view found, MessageLocation where) {
+  Issue(MessageLevel::Error,
+        "Unexpected ^1 in the variable specification of command ^2, which has the form: dependent BY factors "
+        "WITH covariates",
+        {found, fCommandName}, where, true);
+}
+
 void ParserMessage::GrammarError(std::string_view detail) {
   Issue(MessageLevel::Error, "Internal error in the grammar of command ^1: ^2", {fCommandName, detail}, {}, true);
 }

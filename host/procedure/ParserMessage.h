@@ -148,6 +148,10 @@ class ParserMessage {
   // A required parenthesised qualifier is missing after `after` (a value or a variable).
   void QualifierRequired(std::string_view after, std::string_view param, std::string_view subcom,
                          MessageLocation where);
+  // A token that is no variable name where a variable of `role` is expected.
+  void VarListNameExpected(std::string_view found, std::string_view role, MessageLocation where);
+  // A misplaced BY, WITH or other token in "dependent BY factors WITH covariates".
+  void RegrListSyntax(std::string_view found, MessageLocation where);
   void GrammarError(std::string_view detail);
 
   // "subcommand CRITERIA of command KORVEL", or "the leading specification of
