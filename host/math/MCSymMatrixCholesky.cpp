@@ -36,7 +36,9 @@ int AliasedCholesky(const Eigen::MatrixXd& lower, const double* reference, doubl
 }
 
 std::vector<double> OwnDiagonal(const Eigen::MatrixXd& m) {
-  return {m.diagonal().data(), m.diagonal().data() + m.rows()};
+  std::vector<double> d(static_cast<std::size_t>(m.rows()));
+  for (Eigen::Index i = 0; i < m.rows(); ++i) d[static_cast<std::size_t>(i)] = m(i, i);
+  return d;
 }
 
 } // namespace

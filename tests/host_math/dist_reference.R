@@ -1,0 +1,22 @@
+# Reference values of the distribution and special functions, computed by R.
+# Regenerate with:  Rscript tests/host_math/dist_reference.R > tests/host_math/dist_reference.csv
+# Columns: function, up to three arguments (NA when unused), value.
+row <- function(f, a, b, c, v) cat(sprintf("%s,%.17g,%.17g,%.17g,%.17g\n", f, a, b, c, v))
+cat("function,a,b,c,value\n")
+for (x in list(c(3.841458820694124, 1), c(0.5, 2), c(10, 3), c(100, 50), c(1e-5, 0.5), c(7.5, 2.5)))
+  row("CdfChi", x[1], x[2], NA, pchisq(x[1], x[2]))
+for (x in list(c(200, 3), c(60, 1), c(10, 3)))
+  row("UpperCdfChi", x[1], x[2], NA, pchisq(x[1], x[2], lower.tail = FALSE))
+for (x in list(c(2.5, 3, 10), c(1, 1, 1), c(0.1, 5, 20), c(3.2, 4.5, 7.3), c(0.8, 12, 400)))
+  row("CdfF", x[1], x[2], x[3], pf(x[1], x[2], x[3]))
+for (x in list(c(50, 2, 100), c(2.5, 3, 10)))
+  row("UpperCdfF", x[1], x[2], x[3], pf(x[1], x[2], x[3], lower.tail = FALSE))
+for (x in list(c(0.95, 1), c(0.5, 10), c(0.001, 3), c(0.999999, 2), c(0.3, 0.7)))
+  row("IdfChi", x[1], x[2], NA, qchisq(x[1], x[2]))
+for (x in c(-10, -1.5, 0, 0.3, 3)) row("CdfStdNorm", x, NA, NA, pnorm(x))
+for (x in c(10, 5)) row("UpperCdfStdNorm", x, NA, NA, pnorm(x, lower.tail = FALSE))
+for (x in c(1e-10, 0.025, 0.5, 0.975, 1 - 1e-12)) row("IdfStdNorm", x, NA, NA, qnorm(x))
+for (x in list(c(0.975, 2, 3), c(0.1, -1, 0.5))) row("IdfNorm", x[1], x[2], x[3], qnorm(x[1], x[2], x[3]))
+for (x in c(0.5, 1, 100, 1e-8, 1e6, -2.5)) row("vexadnlgam", x, NA, NA, lgamma(x))
+for (x in c(1, 3.7, 1e-3, 250, -0.5)) row("Digamma", x, NA, NA, digamma(x))
+for (x in c(1, 0.1, 42, -1.5)) row("Trigamma", x, NA, NA, trigamma(x))
