@@ -318,7 +318,7 @@ void ParserMessage::MissingEquals(std::string_view param, std::string_view subco
 }
 
 void ParserMessage::MissingParenthesis(std::string_view param, std::string_view subcom, MessageLocation where) {
-  Issue(MessageLevel::Error, "Keyword ^1 in ^2 needs its value in parentheses, as ^1(value)",
+  Issue(MessageLevel::Error, "Keyword ^1 in ^2 needs its value in parentheses",
         {param, Place(subcom)}, where, true);
 }
 
