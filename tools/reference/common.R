@@ -2,8 +2,9 @@
 #
 # Every script fits one model family with R, converts the results to the
 # conventions of korvel and writes two files under tests/data/reference/:
-#   <name>.csv   the data exactly as fitted (factors as 0-based category codes in
-#                R's level order, so that the last code is the last level);
+#   <data>.csv   the data exactly as fitted, one file per data set, shared by
+#                the fixtures fitted to it (factors as 0-based category codes
+#                in R's level order, so that the last code is the last level);
 #   <name>.json  the reference results (see write_fixture for the layout).
 #
 # Conventions of korvel that the fixtures follow:
@@ -333,6 +334,7 @@ CONVENTION_NOTES <- c(
   "Factor columns of the CSV hold 0-based category codes in R's level order (model.factors lists the labels); the last code is the reference category.",
   "Parameters follow korvel's overparameterised coding: intercept, then every effect in model order with one column per observed category combination (lexicographic in the codes, first factor slowest); redundant (aliased) columns have estimate 0 and std_error null. R was fitted with contr.treatment(K, base = K) (contr.SAS), which gives the same estimates for the non-redundant columns.",
   "Information criteria from the full log-likelihood with k = non-redundant regression parameters (+1 for an estimated scale or negative binomial k): AIC = -2l+2k, AICC = -2l+2kN'/(N'-k-1), BIC = -2l+k log N', CAIC = -2l+k(log N'+1).",
+  "Covariance: the default hybrid method ends with Newton-Raphson steps, so standard errors come from the observed information at the estimates (for canonical links it equals the expected one). When the scale or k is estimated, the information matrix is taken over (non-redundant beta, log scale or log k) and inverted whole; its beta block is the reported covariance (covariance.matrix). For the normal, gamma, inverse Gaussian and Tweedie families the beta-log(scale) cross terms are the beta score, zero at the estimates, so this equals the inverse of the beta block alone. The standard error of the scale (or k) is value * sqrt(-1/h), h the second derivative of the log-likelihood in log(scale) (or log k) alone; a fixed scale or k has standard error 0.",
   "Omnibus test: 2(l1 - l0) with l0 the full log-likelihood of the intercept-only model fitted by maximum likelihood (with its own scale or k when those are estimated); df = difference of the numbers of non-redundant regression parameters.",
   "Type III: car::Anova(type = 3, test.statistic = \"Wald\", vcov. = V) on the same model refitted with contr.sum coding, V being korvel's covariance (observed information, maximum-likelihood scale) of that parameterisation; checked against b_e' V_ee^-1 b_e computed directly. The intercept's own Type III row is given separately as type3_intercept.",
   "Type I: Wald statistic (Lb)'(LCL')^-1(Lb) of the sequential hypothesis L = [0, I, S_EE.P^-1 S_ER.P] built from S = X'WX (W the working weights a/(V g'^2) at the estimates; P the columns before the effect, E its non-redundant columns, R the later ones), C the reported covariance. R has no Wald Type I for GLMs, so it is computed here from the fit's X, W, estimates and covariance; for canonical links it is checked against the sequential weighted sums of squares of the working response divided by the scale (QR)."
@@ -346,7 +348,7 @@ CONVENTION_NOTES <- c(
 #   names or NULL), effects (list of character vectors), intercept,
 #   dist, link, k (negative binomial: a number, or "MLE"), p (Tweedie power),
 #   binary_event (text: which value is the event of a 0/1 response),
-#   formula_words, source, notes.
+#   formula_words, source, notes, csv (data file name; default <name>.csv).
 glm_reference <- function(s) {
   d <- s$data; n <- nrow(d)
   if (is.null(s$intercept)) s$intercept <- TRUE
@@ -630,6 +632,16 @@ glm_reference <- function(s) {
     checks$k_score_at_estimate <- sum(dnbinom_dlogk(y, mu, k))
   }
   if (anc == "scale") checks$scale_score_at_estimate <- numDeriv::grad(function(t) ll_at(mu, exp(t), k), log(phi))
+  if (dist %in% c("normal", "binomial", "poisson", "invgauss", "negbin")) {
+    # R's logLik (density-based; for the normal and inverse Gaussian at the
+    # maximum-likelihood scale) at R's own, unrefined estimates
+    checks$r_logLik_minus_full <- as.numeric(logLik(fit$r_glm)) - ll
+  }
+  if (dist == "gamma") {
+    # MASS::gamma.shape: maximum-likelihood shape 1/phi at the fitted means
+    gs <- MASS::gamma.shape(fit$r_glm, it.lim = 100, eps.max = 1e-12)
+    checks$gamma_shape_ml_scale_rel_diff <- abs(1 / gs$alpha - phi) / phi
+  }
   if (dist == "tweedie") {
     checks$tweedie_series_vs_cpg_max_abs_record_diff <-
       max(abs(dtweedie_series(y, mu, phi, p) - dtweedie_cpg(y, mu, phi, p)))
@@ -654,7 +666,8 @@ glm_reference <- function(s) {
   alt <- c(alt, extra)
 
   covm <- C; dimnames(covm) <- list(D$names[keep], D$names[keep])
-  write_data_csv(d, paste0(s$name, ".csv"), digits17 = s$digits17)
+  csv <- if (is.null(s$csv)) paste0(s$name, ".csv") else s$csv
+  write_data_csv(d, csv, digits17 = s$digits17)
   write_fixture(list(
     versions = versions(s$packages),
     title = s$title,
@@ -668,7 +681,7 @@ glm_reference <- function(s) {
                  negative_binomial_k = if (dist == "negbin") list(value = k, estimated = k_mle) else NULL,
                  tweedie_power = if (dist == "tweedie") p else NULL,
                  canonical_link = canonical),
-    data = paste0(s$name, ".csv"),
+    data = csv,
     conventions = I(c(CONVENTION_NOTES, s$conventions)),
     parameters = params,
     covariance = list(names = I(D$names[keep]), matrix = unname(covm)),

@@ -20,7 +20,7 @@ event_note <- paste(
   "statistics stay the same.")
 for (lk in c("logit", "probit")) {
   glm_reference(list(
-    name = paste0("binomial_", lk, "_birthwt"), data = d1, dep = "low",
+    name = paste0("binomial_", lk, "_birthwt"), csv = "birthwt.csv", data = d1, dep = "low",
     effects = list("race", "smoke", "ht", "age", "lwt"), dist = "binomial", link = lk,
     binary_event = "low = 1",
     formula_words = "low (0/1) on factors race, smoke, ht and covariates age, lwt, with intercept",
@@ -41,7 +41,7 @@ d2 <- data.frame(agegp = factor(es$agegp, ordered = FALSE), alcgp = factor(es$al
                  ntrials = es$ncases + es$ncontrols)
 for (lk in c("logit", "probit")) {
   glm_reference(list(
-    name = paste0("binomial_", lk, "_esoph"), data = d2, dep = "ncases", trials = "ntrials",
+    name = paste0("binomial_", lk, "_esoph"), csv = "esoph.csv", data = d2, dep = "ncases", trials = "ntrials",
     effects = list("agegp", "alcgp", "tobgp"), dist = "binomial", link = lk,
     formula_words = "events ncases of trials ntrials on factors agegp, alcgp, tobgp, with intercept",
     title = paste("Binomial distribution with events/trials,", lk, "link"),

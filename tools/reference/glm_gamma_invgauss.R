@@ -12,7 +12,7 @@ this_file <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TR
 source(file.path(dirname(this_file), "common.R"))
 
 d <- data.frame(Hwt = MASS::cats$Hwt, Sex = MASS::cats$Sex, Bwt = MASS::cats$Bwt)
-base <- list(data = d, dep = "Hwt", effects = list("Sex", "Bwt"),
+base <- list(csv = "cats.csv", data = d, dep = "Hwt", effects = list("Sex", "Bwt"),
              formula_words = "Hwt on factor Sex and covariate Bwt, with intercept",
              source = "MASS::cats (144 cats)", packages = c("stats", "MASS", "statmod", "car", "numDeriv"))
 glm_reference(c(base, list(

@@ -13,7 +13,7 @@ source(file.path(dirname(this_file), "common.R"))
 
 q <- MASS::quine
 d <- data.frame(Days = q$Days, Eth = q$Eth, Sex = q$Sex, Age = q$Age, Lrn = q$Lrn)
-base <- list(data = d, dep = "Days", effects = list("Eth", "Sex", "Age", "Lrn"),
+base <- list(csv = "quine.csv", data = d, dep = "Days", effects = list("Eth", "Sex", "Age", "Lrn"),
              dist = "negbin", link = "log",
              formula_words = "Days on factors Eth, Sex, Age, Lrn, with intercept",
              source = "MASS::quine (146 children)", packages = c("stats", "MASS", "car", "numDeriv"))

@@ -8,7 +8,7 @@ this_file <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TR
 source(file.path(dirname(this_file), "common.R"))
 
 d <- data.frame(mpg = mtcars$mpg, cyl = factor(mtcars$cyl), am = factor(mtcars$am), wt = mtcars$wt)
-base <- list(data = d, dep = "mpg", effects = list("cyl", "am", "wt"), dist = "normal",
+base <- list(csv = "mtcars.csv", data = d, dep = "mpg", effects = list("cyl", "am", "wt"), dist = "normal",
              formula_words = "mpg on factors cyl, am and covariate wt, with intercept",
              source = "R datasets::mtcars (32 cars)", packages = c("stats", "car", "numDeriv"))
 

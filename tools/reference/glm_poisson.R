@@ -18,7 +18,7 @@ d1 <- data.frame(Claims = ins$Claims, District = factor(ins$District, ordered = 
                  Group = factor(ins$Group, ordered = FALSE), Age = factor(ins$Age, ordered = FALSE),
                  Holders = ins$Holders, logHolders = log(ins$Holders))
 glm_reference(list(
-  name = "poisson_log_insurance", data = d1, dep = "Claims", offset = "logHolders",
+  name = "poisson_log_insurance", csv = "insurance.csv", data = d1, dep = "Claims", offset = "logHolders",
   effects = list("District", "Group", "Age"), dist = "poisson", link = "log",
   formula_words = "Claims on factors District, Group, Age, with intercept and offset logHolders = log(Holders)",
   title = "Poisson distribution, log link, offset",
@@ -30,7 +30,7 @@ glm_reference(list(
 wb <- datasets::warpbreaks
 d2 <- data.frame(breaks = wb$breaks, wool = wb$wool, tension = wb$tension)
 glm_reference(list(
-  name = "poisson_log_warpbreaks", data = d2, dep = "breaks",
+  name = "poisson_log_warpbreaks", csv = "warpbreaks.csv", data = d2, dep = "breaks",
   effects = list("wool", "tension", c("wool", "tension")), dist = "poisson", link = "log",
   formula_words = "breaks on factors wool, tension and their interaction wool*tension, with intercept",
   title = "Poisson distribution, log link, two factors with interaction",
@@ -42,7 +42,7 @@ glm_reference(list(
 d3 <- d2
 d3$x <- as.numeric(d3$tension)
 glm_reference(list(
-  name = "poisson_log_warpbreaks_aliased", data = d3, dep = "breaks",
+  name = "poisson_log_warpbreaks_aliased", csv = "warpbreaks_aliased.csv", data = d3, dep = "breaks",
   effects = list("wool", "tension", c("wool", "tension"), "x"), dist = "poisson", link = "log",
   formula_words = "breaks on wool, tension, wool*tension and covariate x (= 1, 2, 3 for tension L, M, H), with intercept",
   title = "Poisson distribution, log link, interaction and a fully aliased covariate",

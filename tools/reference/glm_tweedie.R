@@ -13,7 +13,7 @@ source(file.path(dirname(this_file), "common.R"))
 
 q <- MASS::quine
 d <- data.frame(Days = q$Days, Eth = q$Eth, Sex = q$Sex, Age = q$Age, Lrn = q$Lrn)
-glm_reference(list(
+glm_reference(list(csv = "quine.csv",
   name = "tweedie_log_quine", data = d, dep = "Days", effects = list("Eth", "Sex", "Age", "Lrn"),
   dist = "tweedie", link = "log", p = 1.5,
   formula_words = "Days on factors Eth, Sex, Age, Lrn, with intercept",

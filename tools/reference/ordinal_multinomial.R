@@ -141,7 +141,7 @@ ordinal_reference <- function(lk) {
     type3_direct_vs_car_linearHypothesis_rel = max(abs(sapply(type3, `[[`, "chisq") - t3car) / t3car),
     sum_coding_loglik_diff = as.numeric(logLik(fit_s) - logLik(fit)))
 
-  write_data_csv(d, paste0(name, ".csv"))
+  write_data_csv(d, "housing.csv")
   write_fixture(list(
     versions = versions(c("stats", "MASS", "ordinal", "car", "numDeriv")),
     title = paste("Ordinal multinomial distribution, cumulative", lk, "link"),
@@ -151,7 +151,7 @@ ordinal_reference <- function(lk) {
                  dependent = "Sat", frequency_weight = "Freq", intercept = FALSE,
                  effects = I(D$effect_names), factors = factor_info(d), covariates = I(character()),
                  response_order = "ascending codes 0 (Low), 1 (Medium), 2 (High)"),
-    data = paste0(name, ".csv"),
+    data = "housing.csv",
     conventions = I(c(CONVENTION_NOTES[1:3],
       "P(Sat <= j) = F(theta_j - x'b): thresholds first ([Sat=Low] = theta for Low, [Sat=Medium] for Medium), then the regression parameters; no intercept. This is ordinal::clm's and MASS::polr's parameterisation.",
       "Standard errors from the observed information (clm's analytic Hessian, checked against a numerical Hessian of the log-likelihood written out here); std_error_expected_information gives the expected-information values for comparison.",
