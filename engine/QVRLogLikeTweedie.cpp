@@ -103,7 +103,7 @@ QVRTweedieBounds QVRLogLikeTweedie::ComputeIndexBounds() {
   const double upperFloor = (1.0 - a) * fMaxJMax - kNegligible;
   do {
     upper += 1.0;
-    if (upper > kMaxIndex) return QVRTweedieBounds::kTooManyTerms;
+    if (upper > kMaxIndex) return QVRTweedieBounds::kNoValidRecord;
   } while (T(upper, fMaxLogZ) > upperFloor);
 
   double lower = std::floor(std::fmax(fMinJMax, 1.0));

@@ -41,9 +41,9 @@
 enum class QVRTweedieBounds {
   kSet,               // both bounds set
   kAllResponsesZero,  // no record with y > 0 at all: nothing to sum, no error
-  kNoValidRecord,     // records with y != 0 exist but none could be used: the
+  kNoValidRecord,     // records with y != 0 exist but none could be used, or
+                      // the window would not fit the 32-bit indices: the
                       // caller reports AllInvalidRecordsForLinkFunction
-  kTooManyTerms,      // the window would not fit the 32-bit indices
 };
 
 class QVRLogLikeTweedie : public IQVRLogLikeFunc {

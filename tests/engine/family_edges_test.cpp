@@ -297,7 +297,7 @@ TEST(FamilyEdges, TweedieIndexBounds) {
   // A window beyond 32-bit indices is refused rather than summed.
   ll.Reset(1e-9);
   const double huge[] = {1e6};
-  EXPECT_EQ(ll.ComputeIndexBounds(huge, ws), QVRTweedieBounds::kTooManyTerms);
+  EXPECT_EQ(ll.ComputeIndexBounds(huge, ws), QVRTweedieBounds::kNoValidRecord);
   EXPECT_FALSE(ll.HasIndexBounds());
 }
 
