@@ -167,6 +167,12 @@ ordinal_reference <- function(lk) {
                    null_log_likelihood = ll0 + const, null_log_likelihood_kernel = ll0,
                    null_thresholds = I(unname(th0))),
     type3 = type3,
+    alternatives = c(list(
+      note = paste("If the multinomial coefficient is taken per record (each record, with its frequency",
+                   "weight, a subpopulation of one category) it is 0 and the full log-likelihood equals",
+                   "the kernel; the criteria below are then computed from the kernel."),
+      log_likelihood_without_subpopulation_coefficients = ll_kernel),
+      info_criteria(ll_kernel, kic, nprime)),
     checks = checks,
     notes = I(c(
       "No Type I reference: the sequential hypotheses are built from a cross-product matrix X'WX of the fit, which has no single definition for the multinomial model (its information has a threshold block and category-specific weights); a number computed under a guessed definition would not be a reference."))
