@@ -67,7 +67,9 @@ class MCSymMatrix : public MCSymMatrixData {
   // this += w x x' for a weight of either sign.
   bool UpdateXXPosNegW(std::span<const double> x, double w);
   // this(j, k) += w x_j x_k only for j and k in `nonRedundant`; the other
-  // elements are left exactly as they are.
+  // elements are left exactly as they are. Zero entries of x (most of a
+  // design row with factors) cost nothing. The first call sizes a scratch
+  // vector held by the matrix; later calls of the same order allocate nothing.
   bool UpdateXXNonRedun(std::span<const double> x, double w, const MCBitSet& nonRedundant);
   // this += w x x' with x zero except x[positions[i]] = values[i]; positions
   // must be distinct and within the matrix.
@@ -155,4 +157,7 @@ class MCSymMatrix : public MCSymMatrixData {
   void ZeroOutNonDiag(double tol);
   // Rows and columns whose diagonal has |a_ii| < tol become 0. Returns their number.
   int ZeroOutRowsForSmallDiag(double tol);
+ private:
+  // x with the entries outside the set zeroed (scratch of UpdateXXNonRedun).
+  Eigen::VectorXd fvMaskedX;
 };

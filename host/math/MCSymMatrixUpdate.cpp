@@ -2,6 +2,8 @@
 // case is Eigen's own symmetric rank-one update (the level-2 BLAS syr) on the
 // lower triangle of the column-major storage; the input span is mapped, not
 // copied, so nothing is allocated.
+#include <cmath>
+
 #include "host/math/MCSymMatrix.h"
 
 namespace {
@@ -27,15 +29,29 @@ bool MCSymMatrix::UpdateXXNonRedun(std::span<const double> x, double w,
                                    const MCBitSet& nonRedundant) {
   const int n = GetNRows();
   if (static_cast<int>(x.size()) != n) return false;
-  // Column j of the lower triangle, rows k >= j, both in the set. Zero
-  // entries of x (most entries of a design row with factors) are skipped.
-  for (int j = nonRedundant.NextIn(0); j >= 0 && j < n; j = nonRedundant.NextIn(j + 1)) {
-    const double a = w * x[static_cast<std::size_t>(j)];
-    if (a == 0.0) continue;
-    double* column = fMatrix.col(j).data();
-    for (int k = j; k >= 0 && k < n; k = nonRedundant.NextIn(k + 1)) {
-      column[k] += a * x[static_cast<std::size_t>(k)];
+  // Masked copy: entries outside the set become 0, so that the column
+  // updates below add exactly +0 to every element outside the set's block.
+  if (fvMaskedX.size() != n) fvMaskedX.resize(n);
+  bool finite = true;
+  for (int k = 0; k < n; ++k) {
+    const double v = nonRedundant.IsIn(k) ? x[static_cast<std::size_t>(k)] : 0.0;
+    fvMaskedX(k) = v;
+    finite = finite && std::isfinite(v);
+  }
+  if (!finite) {
+    // inf * 0 would put NaN outside the block: element by element instead.
+    for (int j = 0; j < n; ++j) {
+      if (!nonRedundant.IsIn(j)) continue;
+      for (int k = j; k < n; ++k) {
+        if (nonRedundant.IsIn(k)) fMatrix(k, j) += w * fvMaskedX(j) * fvMaskedX(k);
+      }
     }
+    return true;
+  }
+  for (int j = 0; j < n; ++j) {
+    const double a = w * fvMaskedX(j);
+    if (a == 0.0) continue;
+    fMatrix.col(j).tail(n - j) += a * fvMaskedX.tail(n - j);
   }
   return true;
 }

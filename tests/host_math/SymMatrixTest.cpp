@@ -1,3 +1,4 @@
+#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -172,6 +173,22 @@ TEST_F(Accumulation, NonRedunTouchesOnlyTheSet) {
       EXPECT_NEAR(m.GetElem(i, j), expected, 1e-12) << i << "," << j;
     }
   }
+}
+
+// A non-finite value inside the set spreads only within the set's block; a
+// non-finite value outside the set is ignored.
+TEST_F(Accumulation, NonRedunKeepsNonFiniteValuesInsideTheBlock) {
+  MCBitSet set(3, true);
+  set.Set(1, false);
+  MCSymMatrix m(3);
+  ASSERT_TRUE(m.UpdateXXNonRedun(std::vector<double>{1.0, INFINITY, 2.0}, 1.0, set));
+  EXPECT_EQ(m.ToDense(), (Eigen::MatrixXd(3, 3) << 1, 0, 2, 0, 0, 0, 2, 0, 4).finished());
+  ASSERT_TRUE(m.UpdateXXNonRedun(std::vector<double>{INFINITY, 1.0, 1.0}, 1.0, set));
+  EXPECT_TRUE(std::isinf(m.GetElem(0, 0)) && std::isinf(m.GetElem(2, 0)));
+  EXPECT_EQ(m.GetElem(1, 0), 0.0);
+  EXPECT_EQ(m.GetElem(2, 1), 0.0);
+  EXPECT_EQ(m.GetElem(2, 2), 5.0);
+  EXPECT_FALSE(m.UpdateXXNonRedun(std::vector<double>{1.0}, 1.0, set));
 }
 
 TEST_F(Accumulation, SparseEqualsDenseWithZeros) {
