@@ -94,7 +94,9 @@ QVRStatus& QVRStatFactory::Compute(QVRStatus& status, std::span<const double> be
   const double* b = beta.data();
   while (fDesignMatrix.NextRow(status, fRow)) {
     bool valid = false;
-    if (fpAccumStats) {
+    if (fRow.fbInvalid) {
+      valid = false;
+    } else if (fpAccumStats) {
       fActive.Gather(fRow.fvEffectValues.data(), fvX.data());
       valid = fpAccumStats->Add(fRow, b, fvX.data(), phi, !observed, logLikelihoodOnly, fGradient, fHessian,
                                 fSeparation);
@@ -185,4 +187,53 @@ bool QVRStatFactory::AddRecord(const QVRDesignMatrixRow& row, const double* beta
     fHessian.AddExtra(xJ, -c, -extraD2);
   }
   return true;
+}
+
+QVRStatus& QVRStatFactory::ComputeScaleTerms(QVRStatus& status, std::span<const double> beta, double phi, double& ll,
+                                             double& d1, double& d2) {
+  status = QVRStatus();
+  ll = d1 = d2 = MCMV::gMissingValue;
+  if (!fFamily.IsComplete() || fDesignMatrix.IsMultinomial() ||
+      static_cast<int32_t>(beta.size()) != fDesignMatrix.GetParamSize())
+    return status = QVRStatus(ErrorCode::InternalError, false);
+  IQVRLogLikeFunc& logLike = *fFamily.fpLogLike;
+  logLike.Reset(phi);
+  if (fbTweedie && PrepareTweedie(status, phi).IsError()) return status;
+  if (!fDesignMatrix.NewPass()) return status = QVRStatus(ErrorCode::NewPass, false);
+  const IQVRLinkFunc& link = *fFamily.fpLink;
+  double sum1 = 0.0;
+  double sum2 = 0.0;
+  fNBadRecords = 0;
+  fNValidRecords = 0;
+  while (fDesignMatrix.NextRow(status, fRow)) {
+    if (StopRequested(fSettings)) return status = QVRStatus::Cancelled();
+    double eta = fRow.fOffset;
+    for (size_t j = 0; j < fRow.fvEffectValues.size(); ++j) eta += fRow.fvEffectValues[j] * beta[j];
+    uint32_t s = 0;
+    const double mu = link.InverseLink(eta, &s);
+    const double y = fRow.fDependent;
+    bool valid = !fRow.fbInvalid && Usable(mu, s) &&
+                 !MCMV::IsMissing(logLike.AddKernel(y, mu, fRow.fFreqWeight, fRow.fOmegaWeight));
+    if (valid) {
+      const double a = logLike.ParamDerivative(mu, y, fRow.fFreqWeight, fRow.fOmegaWeight);
+      const double b = logLike.ParamSecondDerivative(mu, y, fRow.fFreqWeight, fRow.fOmegaWeight);
+      valid = !MCMV::IsMissing(a) && !MCMV::IsMissing(b);
+      if (valid) {
+        sum1 += a;
+        sum2 += b;
+      }
+    }
+    if (valid) {
+      ++fNValidRecords;
+    } else {
+      ++fNBadRecords;
+    }
+  }
+  if (status.IsError()) return status;
+  if (fNValidRecords == 0) return status = QVRStatus(ErrorCode::AllInvalidRecordsForLinkFunction, false);
+  ll = logLike.GetKernel();
+  if (MCMV::IsMissing(ll)) return status = QVRStatus(ErrorCode::CantBuildModel, false);
+  d1 = sum1;
+  d2 = sum2;
+  return status;
 }

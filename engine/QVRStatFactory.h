@@ -50,6 +50,11 @@ class QVRStatFactory {
   QVR::QVRStatus& Compute(QVR::QVRStatus& status, std::span<const double> beta, double phi, bool expectedHessian,
                           bool logLikelihoodOnly);
 
+  // A light pass for the scale alone: the kernel log-likelihood and the sums
+  // of ∂ℓ/∂log φ and ∂²ℓ/∂(log φ)² at β and φ (no gradient, no Hessian).
+  QVR::QVRStatus& ComputeScaleTerms(QVR::QVRStatus& status, std::span<const double> beta, double phi, double& ll,
+                                    double& d1, double& d2);
+
   // "Loglikelihood value": the kernel sum, missing until a pass succeeds.
   double GetLogLikelihood() const { return fLogLikelihood; }
   const QVRGradientVector& GetGradient() const { return fGradient; }
