@@ -1,0 +1,47 @@
+// Which link functions go with which distribution, the link each distribution
+// takes when the command names none, and the English keys of their names.
+//
+// The combination rules are those of the model family: the binomial is the only
+// distribution with links on the probability scale (logit, probit, the log-log
+// pair, log complement, odds power); the ordinal multinomial takes only the
+// cumulative links; identity, log and power suit every distribution but the
+// multinomial; the negative binomial link needs the negative binomial with a
+// known ancillary parameter k > 0 (it is log(mu / (mu + 1/k))).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/QVREnums.h"
+
+namespace KVLDistLinkRules {
+
+inline constexpr int kNDistributions = 8;
+inline constexpr int kNLinks = 15;
+
+// The link a distribution takes by default, with its parameter (system-missing
+// for links without one). The Tweedie power link is 1 - p; with p missing the
+// Tweedie keeps `current` (the link already in the record).
+struct DefaultLinkChoice {
+  QVR::LinkType fLink;
+  double fLinkParam;
+};
+DefaultLinkChoice DefaultLink(QVR::DistributionType dist, double tweedieParam,
+                              QVR::LinkType current);
+
+// The links permitted with one distribution, in code order (the negative
+// binomial link is listed for the negative binomial; its k > 0 condition is
+// checked by IsPermitted).
+std::vector<QVR::LinkType> PermittedLinks(QVR::DistributionType dist);
+
+// True when `link` is one of `permitted` and, for the negative binomial link,
+// the stored negative binomial parameter is above 0.
+bool IsPermitted(const std::vector<QVR::LinkType>& permitted, QVR::LinkType link,
+                 double negBinParam);
+
+// English message keys of the names ("normal", "binomial", ...; "complementary
+// log-log", "identity", ...). The host translates them.
+const std::string& DistributionNameKey(QVR::DistributionType dist);
+const std::string& LinkNameKey(QVR::LinkType link);
+
+} // namespace KVLDistLinkRules
