@@ -25,9 +25,10 @@ class KeywordIndex {
   // Whether body[i] begins a keyword (see the rule in UniversalParser.h).
   bool IsKeywordStart(std::span<const TokenInfoObj> body, std::size_t i) const {
     const TokenInfoObj& t = body[i];
-    if (!t.IsString() || fvNames.empty()) return false;
-    const bool equalsFollows = i + 1 < body.size() && body[i + 1].IsOperator(OperatorCode::kEquals);
-    if (equalsFollows) return MatchKeyword(t.getString(), fvNames).fResult == KeywordMatch::Result::Found;
+    if (!t.IsString()) return false;
+    // A word followed by '=' outside parentheses always starts a keyword: an
+    // unknown one is then refused by name instead of joining the list before it.
+    if (i + 1 < body.size() && body[i + 1].IsOperator(OperatorCode::kEquals)) return true;
     const auto it = fExact.find(t.getUpperString());
     if (it == fExact.end()) return false;
     const ParamDescriptor& p = Param(it->second);

@@ -13,12 +13,13 @@
 //   KEYWORD = value         the default block option
 //   KEYWORD(value)          block option Parenthesized / OptionalParenthesized
 // A value written after '=' (and a leading value) extends up to the next '/',
-// the end of the command, or the next keyword of the same subcommand outside
-// parentheses: a word that names a keyword and is followed by '=', or a word
-// that is exactly the name of a flag or parenthesised keyword. A word that is
-// the name of a keyword but not followed by '=' therefore stays part of a list
-// value, so a variable may be called like a keyword. Parentheses must balance
-// within each subcommand; a '/' always ends a subcommand.
+// the end of the command, or the next keyword outside parentheses: any word
+// followed by '=' (an unknown one is refused as an unknown keyword), or a word
+// that is exactly the name of a flag or parenthesised keyword of the
+// subcommand. A word that is the name of a keyword but not followed by '='
+// therefore stays part of a list value, so a variable may be called like a
+// keyword. Parentheses must balance within each subcommand; a '/' always ends
+// a subcommand.
 //
 // Subcommand names, keywords and declared words may be abbreviated to three
 // or more characters when unambiguous (KeywordMatcher.h).

@@ -101,6 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"TESTCMD y /CRITERIA FOO=1",
                   "Unknown keyword FOO in subcommand CRITERIA of command TESTCMD; the keywords are CILEVEL, "
                   "MAXITERATIONS, SCALE, PCONVERGE, ANALYSISTYPE, INITIAL, FIXED and METHOD (line 1, column 21)."},
+        ParseCase{"TESTCMD y /MODEL a b LINKK=LOG",
+                  "Unknown keyword LINKK in subcommand MODEL of command TESTCMD; the keywords are INTERCEPT, OFFSET, "
+                  "DISTRIBUTION and LINK (line 1, column 22)."},
+        ParseCase{"TESTCMD y /CRITERIA CILEVEL=90 FOO=1",
+                  "Unknown keyword FOO in subcommand CRITERIA of command TESTCMD; the keywords are CILEVEL, "
+                  "MAXITERATIONS, SCALE, PCONVERGE, ANALYSISTYPE, INITIAL, FIXED and METHOD (line 1, column 32)."},
         ParseCase{"TESTCMD y /CRITERIA 3",
                   "A keyword is expected in subcommand CRITERIA of command TESTCMD, not 3 (line 1, column 21)."},
         ParseCase{"TESTCMD y /MODEL LINK=CUM",
