@@ -23,8 +23,20 @@ double BitsDouble(uint64_t bits) {
 
 } // namespace
 
+std::vector<int32_t> NullModelColumns(const QVR::QVRSettings& settings) {
+  std::vector<int32_t> columns;
+  if (settings.GetOffsetType() == QVR::OffsetType::Variable) columns.push_back(settings.GetOffsetIndex());
+  return columns;
+}
+
 QVRSubpopulationKey::QVRSubpopulationKey(std::vector<int32_t> factorSizes, std::vector<int32_t> covariates)
     : fPacker(factorSizes), fvCovariates(std::move(covariates)) {}
+
+std::vector<int32_t> QVRSubpopulationKey::ValueColumns(const QVR::QVRSettings& settings) {
+  std::vector<int32_t> columns = settings.GetCovariates();
+  if (settings.GetOffsetType() == QVR::OffsetType::Variable) columns.push_back(settings.GetOffsetIndex());
+  return columns;
+}
 
 void QVRSubpopulationKey::Build(const MCCommon::Record& record, const int32_t* factorCodes, uint64_t* words) const {
   fPacker.Pack(factorCodes, words);
@@ -44,7 +56,7 @@ QVRBIDep::QVRBIDep(const QVR::QVRSettings& settings, bool nullModel)
     : fSettings(settings),
       fDepIndex(settings.GetDepIndex()),
       fKey(nullModel ? std::vector<int32_t>{} : settings.GetFactorSizes(),
-           nullModel ? std::vector<int32_t>{} : settings.GetCovariates()),
+           nullModel ? NullModelColumns(settings) : QVRSubpopulationKey::ValueColumns(settings)),
       fSubpopulations(fKey.GetNWords()),
       fvKeyWords(static_cast<size_t>(fKey.GetNWords()), 0) {}
 

@@ -3,8 +3,11 @@
 // binomial and ordinal multinomial members group the records into
 // subpopulations in the first pass (one per distinct combination of the
 // values of all factors and covariates of the model, factors first, in
-// settings order), which the optimizer needs for the degrees of freedom and
-// the fit statistics for the number of response patterns.
+// settings order, and of the offset when it is a variable: records that
+// differ in their offset have different fitted means, so they cannot share a
+// subpopulation), which the optimizer needs for the degrees of freedom, the
+// fit statistics for the number of response patterns, and the deviance and
+// Pearson statistics for the grouped responses they replay.
 //
 // Slots: CheckRecord (is the response usable?), Accumulate (first pass, with
 // the record's factor codes and its row before completion), Finalize (after
@@ -48,15 +51,22 @@ class QVRSubpopulationKey {
   int32_t GetNWords() const { return fPacker.GetNUnits() + static_cast<int32_t>(fvCovariates.size()); }
   int32_t GetNFactors() const { return fPacker.GetSize(); }
   int32_t GetNCovariates() const { return static_cast<int32_t>(fvCovariates.size()); }
+  // The value columns of the key: the covariates of the settings, then the
+  // offset column when the offset is a variable.
+  static std::vector<int32_t> ValueColumns(const QVR::QVRSettings& settings);
+
   // Writes the key of a record into words[0 … GetNWords() − 1].
   void Build(const MCCommon::Record& record, const int32_t* factorCodes, uint64_t* words) const;
-  // The factor codes and covariate values of a key.
+  // The factor codes and the values of the value columns of a key.
   void Decode(const uint64_t* words, int32_t* factorCodes, double* covariates) const;
 
  private:
   qvrpackedint fPacker;
   std::vector<int32_t> fvCovariates;
 };
+
+// The value columns of a null model's key: only a variable offset.
+std::vector<int32_t> NullModelColumns(const QVR::QVRSettings& settings);
 
 // Binomial with a single-variable dependent. A record is usable when its
 // response is present, not missing and truncates (value + 0.5) to 0 or 1.
@@ -73,7 +83,8 @@ class QVRBIDep : public QVRBIStrategy {
   // Replay of subpopulation i (in order of first occurrence): its weighted
   // events and trials and the proportion events / trials.
   void GetSubpopulation(int32_t i, double& events, double& trials, double& proportion) const;
-  // Its factor codes (all factors of the settings) and covariate values.
+  // Its factor codes (all factors of the settings) and the values of its
+  // value columns (QVRSubpopulationKey::ValueColumns).
   void GetSubpopulationValues(int32_t i, int32_t* factorCodes, double* covariates) const;
 
  protected:
@@ -90,6 +101,7 @@ class QVRBIDep : public QVRBIStrategy {
 };
 
 // The same without factors and covariates: one subpopulation.
+// (Records with different offsets still form separate subpopulations.)
 class QVRBIDepNullModel final : public QVRBIDep {
  public:
   explicit QVRBIDepNullModel(const QVR::QVRSettings& settings) : QVRBIDep(settings, true) {}

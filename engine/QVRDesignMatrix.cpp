@@ -363,3 +363,44 @@ std::vector<QVRRegrParameter> QVRDesignMatrix::GetRegrParameters() const {
 bool QVRDesignMatrix::IsComplete() const {
   return std::all_of(fvEffects.begin(), fvEffects.end(), [](const auto& effect) { return effect->IsComplete(); });
 }
+
+QVRStatus& QVRDesignMatrix::GetSubpopulationRow(QVRStatus& status, int32_t i, QVRDesignMatrixRow& row,
+                                                std::vector<double>& categoryWeights, double& total) const {
+  status = Warning(QVR::ErrorCode::InvalidRecords);
+  const bool binomial = fSettings.IsBinomialSingle();
+  if ((!binomial && !fbMultinomial) || i < 0 || i >= GetNSubpopulations()) return status;
+  const bool nullModel = fvFactors.empty() && fvCovariates.empty();
+  const std::vector<int32_t> columns =
+      nullModel ? NullModelColumns(fSettings) : QVRSubpopulationKey::ValueColumns(fSettings);
+  fvReplayValues.assign(columns.size(), 0.0);
+  fReplayRecord.Resize(0);
+  fReplayRecord.Resize(fMaxVarIndex + 1, MCMV::gMissingValue);
+  if (binomial) {
+    static_cast<const QVRBIDep&>(*fpBIStrategy).GetSubpopulationValues(i, fvCodes.data(), fvReplayValues.data());
+  } else {
+    static_cast<const QVRMultinomialStrategy&>(*fpBIStrategy)
+        .GetSubpopulationValues(i, fvCodes.data(), fvReplayValues.data());
+  }
+  for (size_t f = 0; f < fvFactors.size(); ++f) fReplayRecord[fvFactors[f]] = fvCodes[f];
+  for (size_t c = 0; c < columns.size(); ++c) fReplayRecord[columns[c]] = fvReplayValues[c];
+  if (GetRow(status, fReplayRecord, row, true).IsWarning()) return status;
+  row.fFreqWeight = 1.0;
+  if (binomial) {
+    double events = 0.0, trials = 0.0, proportion = 0.0;
+    static_cast<const QVRBIDep&>(*fpBIStrategy).GetSubpopulation(i, events, trials, proportion);
+    row.fEvents = events;
+    row.fTrials = trials;
+    row.fDependent = proportion;
+    row.fOmegaWeight = trials;
+    row.fCategory = -1;
+  } else {
+    const auto& strategy = static_cast<const QVRMultinomialStrategy&>(*fpBIStrategy);
+    const double* weights = strategy.GetCategoryWeights(i);
+    categoryWeights.assign(fvResponseCategories.size(), 0.0);
+    for (size_t k = 0; k < fvResponseCategories.size(); ++k) categoryWeights[k] = weights[fvResponseCategories[k]];
+    total = strategy.GetTotalWeight(i);
+    row.fOmegaWeight = 1.0;
+    row.fCategory = -1;
+  }
+  return status;
+}

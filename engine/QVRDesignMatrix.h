@@ -113,6 +113,15 @@ class QVRDesignMatrix {
   const QVRBIStrategy& GetResponseStrategy() const { return *fpBIStrategy; }
   // Subpopulations of the binomial single dependent or ordinal multinomial.
   int32_t GetNSubpopulations() const { return fpBIStrategy->GetNSubpopulations(); }
+  // Replays subpopulation i (binomial single dependent or ordinal
+  // multinomial) as a row: the effect values and offset of its predictor
+  // values; for the binomial the dependent is its proportion of events, events
+  // and trials are the weighted sums (weight f·ω), the frequency weight is 1
+  // and the omega weight the weighted trials; for the multinomial the weights
+  // fill categoryWeights (one per observed category) and total. Fails
+  // (warning InvalidRecords) for another model or an index out of range.
+  QVR::QVRStatus& GetSubpopulationRow(QVR::QVRStatus& status, int32_t i, QVRDesignMatrixRow& row,
+                                      std::vector<double>& categoryWeights, double& total) const;
   // Response codes of the ordinal multinomial that received weight.
   const std::vector<int32_t>& GetResponseCategories() const { return fvResponseCategories; }
   // One description per parameter position.
@@ -183,5 +192,7 @@ class QVRDesignMatrix {
   MCRectMatrix fT;
 
   mutable std::vector<int32_t> fvCodes;
+  mutable MCCommon::Record fReplayRecord;
+  mutable std::vector<double> fvReplayValues;
   mutable QVRDesignMatrixRow fScratchRow;
 };

@@ -9,7 +9,7 @@ QVRMultinomialStrategy::QVRMultinomialStrategy(const QVR::QVRSettings& settings,
     : fDepIndex(settings.GetDepIndex()),
       fNDepCats(settings.GetNDepCats() > 0 ? settings.GetNDepCats() : 0),
       fKey(nullModel ? std::vector<int32_t>{} : settings.GetFactorSizes(),
-           nullModel ? std::vector<int32_t>{} : settings.GetCovariates()),
+           nullModel ? NullModelColumns(settings) : QVRSubpopulationKey::ValueColumns(settings)),
       fSubpopulations(fKey.GetNWords()),
       fvKeyWords(static_cast<size_t>(fKey.GetNWords()), 0) {}
 

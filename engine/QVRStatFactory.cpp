@@ -143,6 +143,7 @@ bool QVRStatFactory::AddRecord(const QVRDesignMatrixRow& row, const double* beta
 
   IQVRLogLikeFunc& logLike = *fFamily.fpLogLike;
   if (MCMV::IsMissing(logLike.AddKernel(y, mu, f, omega))) return binomialValid;
+  if (fbNonKernel) logLike.AddNonKernel(y, f, omega, row.fTrials, fbBinomialSingle ? y : row.fEvents);
   if (llOnly) return true;
 
   const IQVRVarianceFunc& variance = *fFamily.fpVariance;

@@ -62,6 +62,11 @@ class QVRStatFactory {
   int32_t GetNBadRecords() const { return fNBadRecords; }
   int32_t GetNValidRecords() const { return fNValidRecords; }
   const QVRSeparationStats& GetSeparation() const { return fSeparation; }
+  // Also accumulate the non-kernel part of the log-likelihood (the constant
+  // that makes the kernel the full log-likelihood) in later passes.
+  void SetWithNonKernel(bool withNonKernel) { fbNonKernel = withNonKernel; }
+  // The non-kernel sum of the last pass (0 unless SetWithNonKernel(true)).
+  double GetNonKernel() const { return fFamily.fpLogLike ? fFamily.fpLogLike->GetNonKernel() : 0.0; }
   // Negative binomial k; false (nothing changed) unless k > 0.
   bool SetK(double k) { return fFamily.SetK(k); }
   double GetK() const { return fFamily.GetK(); }
@@ -98,6 +103,7 @@ class QVRStatFactory {
   bool fbBinomialSingle;
   bool fbTweedie;
   bool fbTweedieReady = false;
+  bool fbNonKernel = false;
   double fTweediePhi = 0.0;
   QVRDesignMatrixRow fRow;
   std::vector<double> fvX;  // the active values of the current row
