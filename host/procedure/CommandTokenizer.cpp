@@ -18,6 +18,36 @@ bool IsWordStart(unsigned char c) {
 }
 bool IsWordChar(unsigned char c) { return IsWordStart(c) || IsDigit(c); }
 
+// The length of the well-formed UTF-8 sequence starting at text[pos] (a lead
+// byte >= 0x80), or 0 when it is malformed: a stray continuation byte, a
+// truncated sequence, an overlong form, a surrogate or a value above U+10FFFF.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[pos + k]); };
+  const unsigned char c = byte(0);
+  std::size_t n = 0;
+  unsigned char lo = 0x80;
+  unsigned char hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (pos + n > text.size()) return 0;
+  if (byte(1) < lo || byte(1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k) {
+    if (byte(k) < 0x80 || byte(k) > 0xBF) return 0;
+  }
+  return n;
+}
+
 class Lexer {
  public:
   Lexer(std::string_view text, ParserMessage& messages, VEXA_TokenSequence& out)
@@ -36,7 +66,7 @@ class Lexer {
       } else if (StartsNumber()) {
         ok = Number(where);
       } else if (IsWordStart(c)) {
-        Word(where);
+        ok = Word(where);
       } else if (c == '.' && IsTerminatorAt(fPos)) {
         return Terminator();
       } else if (const int code = OperatorCodeOf(c); code != OperatorCode::kNone) {
@@ -153,11 +183,19 @@ class Lexer {
     return true;
   }
 
-  void Word(MessageLocation where) {
-    std::size_t k = 1;
+  bool Word(MessageLocation where) {
+    std::size_t k = 0;
     while (HasAt(k)) {
       const unsigned char c = Peek(k);
-      if (IsWordChar(c)) {
+      if (c >= 0x80) {
+        const std::size_t n = Utf8SequenceLength(fText, fPos + k);
+        if (n == 0) {
+          Advance(k);
+          fMessages.InvalidEncoding({fLine, fColumn});
+          return false;
+        }
+        k += n;
+      } else if (IsWordChar(c)) {
         ++k;
       } else if (c == '.' && HasAt(k + 1) && IsWordChar(Peek(k + 1))) {
         ++k;
@@ -172,6 +210,7 @@ class Lexer {
       fOut.Add(TokenInfoObj::MakeWord(std::move(text), where));
     }
     Advance(k);
+    return true;
   }
 
   bool Literal(MessageLocation where) {
@@ -182,6 +221,17 @@ class Lexer {
       if (!HasAt(k) || Peek(k) == '\n') {
         fMessages.UnterminatedLiteral(where);
         return false;
+      }
+      if (Peek(k) >= 0x80) {
+        const std::size_t n = Utf8SequenceLength(fText, fPos + k);
+        if (n == 0) {
+          Advance(k);
+          fMessages.InvalidEncoding({fLine, fColumn});
+          return false;
+        }
+        content.append(fText.substr(fPos + k, n));
+        k += n;
+        continue;
       }
       const char c = static_cast<char>(Peek(k));
       if (c == quote) {
@@ -213,9 +263,27 @@ class Lexer {
     return false;
   }
 
+  // An excerpt of the text for a message: at most kMaxShownLength bytes, cut
+  // at a character boundary, with malformed UTF-8 shown as '?'.
   static std::string Shorten(std::string_view s) {
-    if (s.size() <= TokenInfoObj::kMaxShownLength) return std::string(s);
-    return std::string(s.substr(0, TokenInfoObj::kMaxShownLength - 3)) + "...";
+    const std::size_t limit = TokenInfoObj::kMaxShownLength - 3;
+    std::string out;
+    std::size_t i = 0;
+    while (i < s.size() && out.size() < limit) {
+      const unsigned char c = static_cast<unsigned char>(s[i]);
+      const std::size_t n = c < 0x80 ? 1 : Utf8SequenceLength(s, i);
+      if (n == 0) {
+        out += '?';
+        ++i;
+      } else if (out.size() + n > limit) {
+        break;
+      } else {
+        out.append(s.substr(i, n));
+        i += n;
+      }
+    }
+    if (i < s.size()) out += "...";
+    return out;
   }
 
   std::string_view fText;

@@ -16,6 +16,8 @@
 //   inside a number or a word does not end it, nor does "95." followed by more
 //   text on the same line (that is the number 95). Only blank text may follow
 //   the ending period. The period is optional at the very end of the text.
+// - The text must be valid UTF-8 (in words and literals, the only places
+//   where bytes above 0x7F may stand).
 // Tokens carry their line and column (1-based, columns in bytes). The first
 // lexical error is reported through the ParserMessage and tokenizing stops.
 // The work is linear in the length of the text.

@@ -248,6 +248,10 @@ void ParserMessage::UnterminatedLiteral(MessageLocation where) {
         where, true);
 }
 
+void ParserMessage::InvalidEncoding(MessageLocation where) {
+  Issue(MessageLevel::Error, "The text of command ^1 is not valid UTF-8 here", {fCommandName}, where, true);
+}
+
 void ParserMessage::InvalidNumber(std::string_view text, MessageLocation where) {
   Issue(MessageLevel::Error, "^1 is not a valid number (command ^2)", {text, fCommandName}, where, true);
 }

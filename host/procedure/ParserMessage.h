@@ -109,6 +109,7 @@ class ParserMessage {
   void CommandNameExpected(std::string_view found, MessageLocation where);
   void UnexpectedCharacter(std::string_view found, MessageLocation where);
   void UnterminatedLiteral(MessageLocation where);
+  void InvalidEncoding(MessageLocation where);
   void InvalidNumber(std::string_view text, MessageLocation where);
   void NumberOutOfRange(std::string_view text, MessageLocation where);
   void TextAfterTerminator(std::string_view found, MessageLocation where);

@@ -72,5 +72,8 @@ std::string TokenInfoObj::getUpperString() const { return GetUpperString(fString
 
 std::string TokenInfoObj::Describe() const {
   if (fText.size() <= kMaxShownLength) return fText;
-  return fText.substr(0, kMaxShownLength - 3) + "...";
+  // Cut at a character boundary: never inside a multi-byte UTF-8 character.
+  std::size_t cut = kMaxShownLength - 3;
+  while (cut > 0 && (static_cast<unsigned char>(fText[cut]) & 0xC0) == 0x80) --cut;
+  return fText.substr(0, cut) + "...";
 }

@@ -133,6 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
         LexErrorCase{"KORVEL 3abc", "3abc is not a valid number (command KORVEL) (line 1, column 8)."},
         LexErrorCase{"KORVEL 1.2.3", "1.2.3 is not a valid number (command KORVEL) (line 1, column 8)."},
         LexErrorCase{"KORVEL 1E999", "The number 1E999 is too large (command KORVEL) (line 1, column 8)."},
+        LexErrorCase{"KORVEL caf\xC3", "The text of command KORVEL is not valid UTF-8 here (line 1, column 11)."},
+        LexErrorCase{"KORVEL 'a\xED\xA0\x80'", "The text of command KORVEL is not valid UTF-8 here (line 1, column 10)."},
+        LexErrorCase{"KORVEL \xC0\xAF", "The text of command KORVEL is not valid UTF-8 here (line 1, column 8)."},
+        LexErrorCase{"KORVEL 3\xFFx", "3?x is not a valid number (command KORVEL) (line 1, column 8)."},
         LexErrorCase{"KORVEL - 3", "Unexpected character '-' in command KORVEL (line 1, column 8)."},
         LexErrorCase{"KORVEL y.\n/MODEL a.",
                      "Unexpected /MODEL after the period that ends command KORVEL (line 2, column 1)."}));
@@ -146,6 +150,17 @@ TEST(Tokenizer, NulInsideTextIsRefused) {
   EXPECT_FALSE(CommandTokenizer::Tokenize(text, messages, seq));
   ASSERT_EQ(sink.Entries().size(), 1u);
   EXPECT_EQ(sink.Entries().front().fText, "Unexpected character byte 0x00 in command KORVEL (line 1, column 9).");
+}
+
+TEST(Tokenizer, ShortenedTokensKeepWholeCharacters) {
+  std::string word;
+  for (int i = 0; i < 30; ++i) word += "\xC3\xA9";  // 60 bytes of two-byte letters
+  CollectingMessageSink sink;
+  ParserMessage messages(sink);
+  VEXA_TokenSequence seq;
+  ASSERT_TRUE(CommandTokenizer::Tokenize(word, messages, seq));
+  EXPECT_EQ(seq[0].getString(), word);
+  EXPECT_EQ(seq[0].Describe(), word.substr(0, 36) + "...");
 }
 
 TEST(Tokenizer, HugeTokenIsShortenedInMessages) {

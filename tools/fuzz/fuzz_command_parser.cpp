@@ -2,8 +2,8 @@
 // text of one command; it is tokenized and parsed against a grammar that uses
 // every value kind, and the parsed values are walked the way a procedure does
 // (variable lists resolved against a small dictionary, token lists re-read).
-// Any crash, sanitizer report, or a failure that reports no message (or more
-// than one) is a finding.
+// Any crash, sanitizer report, a failure that reports no message (or more
+// than one), or a message that is not valid UTF-8 is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +15,21 @@
 #include "tests/host_procedure/ParserTestUtil.h"
 
 namespace {
+
+// Every message must be valid UTF-8 (the program writes them into JSON).
+bool IsValidUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
 
 void Walk(const CommandSpec& spec, const VEXA_DataSource& data, ParserMessage& messages, UniversalParser& parser) {
   for (int i = 0; i < spec.getSubComListSize(); ++i) {
@@ -67,10 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const int result = parser.getCommandSpecifications(text, spec);
   // A refused command carries exactly one error; an accepted one none.
   if ((result != 0) != (sink.Entries().size() == 1)) std::abort();
+  for (const auto& entry : sink.Entries()) {
+    if (!IsValidUtf8(entry.fText)) std::abort();
+  }
   if (result == 0) {
     VEXA_DataSource data;
     parser_test::FillTestDictionary(data);
     Walk(spec, data, messages, parser);
+    for (const auto& entry : sink.Entries()) {
+      if (!IsValidUtf8(entry.fText)) std::abort();
+    }
   }
   return 0;
 }
