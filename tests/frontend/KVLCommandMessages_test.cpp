@@ -230,10 +230,48 @@ const MessageCase kHostMessages[] = {
      {Canned([](PM& m) { m.VarListBadQualOptionSplits("ORDER", "DATA"); })}, SplitBy("region")},
 };
 
+KVLHostContext WeightedBy(const char* name) {
+  KVLHostContext h;
+  h.fWeightVar = Column(name);
+  return h;
+}
+
+// Every variable plays one role.
+const MessageCase kRoleMessages[] = {
+    {"MissingDependent", "KORVEL /MODEL", false,
+     {Canned([](PM& m) { m.VarListNameExpected("/MODEL", "the dependent variable", {}); })}},
+    {"TwoDependents", "KORVEL y count BY a /MODEL a", false, {Canned([](PM& m) { m.RegrListSyntax("count", {}); })}},
+    {"StringCovariate", "KORVEL y WITH s /MODEL s", false,
+     {Canned([](PM& m) { m.VariableNotNumeric("s", "a covariate"); })}},
+    {"WeightAsFactor", "KORVEL y BY w /MODEL w", false,
+     {Canned([](PM& m) { m.VariableRoleConflict("w", "a factor", "the WEIGHT variable"); })}, WeightedBy("w")},
+    {"WeightAsDependent", "KORVEL w BY a /MODEL a", false,
+     {Canned([](PM& m) { m.VariableRoleConflict("w", "the dependent variable", "the WEIGHT variable"); })},
+     WeightedBy("w")},
+    {"WeightAsEvents", "KORVEL w OF nt /MODEL", false,
+     {Canned([](PM& m) { m.VariableRoleConflict("w", "the events variable", "the WEIGHT variable"); })},
+     WeightedBy("w")},
+    {"DependentAsFactor", "KORVEL y BY y /MODEL y", false,
+     {Canned([](PM& m) { m.VariableRoleConflict("y", "a factor", "the dependent variable"); })}},
+    {"FactorAndCovariate", "KORVEL y BY a WITH a /MODEL a", false,
+     {Canned([](PM& m) { m.VariableRoleConflict("a", "a factor", "a covariate"); })}},
+    {"OffsetIsFactor", "KORVEL y BY a /MODEL a OFFSET=a", false,
+     {Canned([](PM& m) { m.VariableRoleConflict("a", "the OFFSET variable", "a factor"); })}},
+    {"ScaleWeightIsOffset", "KORVEL y BY a /MODEL a OFFSET=off SCALEWEIGHT=off", false,
+     {Canned([](PM& m) { m.VariableRoleConflict("off", "the SCALEWEIGHT variable", "the OFFSET variable"); })}},
+    {"SubjectIsDependent", "KORVEL y BY a /MODEL a /REPEATED SUBJECT=y", false,
+     {Canned([](PM& m) { m.VariableRoleConflict("y", "a SUBJECT variable", "the dependent variable"); })}},
+    {"WithinSubjectIsSubject", "KORVEL y BY a /MODEL a /REPEATED SUBJECT=id WITHINSUBJECT=id", false,
+     {Canned([](PM& m) { m.VariableRoleConflict("id", "a WITHINSUBJECT variable", "a SUBJECT variable"); })}},
+    {"RepeatedWithoutSubject", "KORVEL y BY a /MODEL a /REPEATED SORT=NO", false,
+     {Canned([](PM& m) { m.ParamNeedParamInSubCom("REPEATED", "SUBJECT", "REPEATED"); })}},
+};
+
 std::string CaseName(const ::testing::TestParamInfo<MessageCase>& info) { return info.param.fName; }
 
 INSTANTIATE_TEST_SUITE_P(OwnMessages, CommandMessages, ::testing::ValuesIn(kOwnMessages), CaseName);
 INSTANTIATE_TEST_SUITE_P(HostMessages, CommandMessages, ::testing::ValuesIn(kHostMessages), CaseName);
+INSTANTIATE_TEST_SUITE_P(RoleMessages, CommandMessages, ::testing::ValuesIn(kRoleMessages), CaseName);
 
 } // namespace
 } // namespace kvltest
