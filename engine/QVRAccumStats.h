@@ -30,6 +30,8 @@
 // QVRAccumStatsPostSec the full log-likelihood of one record.
 #pragma once
 
+#include "host/math/MCComponentDisplay.h"
+
 #include <cfloat>
 #include <cstdint>
 #include <vector>
@@ -69,6 +71,7 @@ class QVRAccumStatsBase {
   int32_t GetOffsetOfIndex() const { return fOffsetOfIndex; }  // "fOffsetOfIndex"
   int32_t GetParamSize() const { return fParamSize; }        // "fParamSize"
   const QVRMultinomialProb& GetProbabilities() const { return fProb; }
+  virtual void Display(const MCComponentDisplay::DisplayContext& display) const;
   // s = x′β over the effect positions plus the offset, then the category
   // probabilities of the row; returns the smallest of them.
   double ComputeProbabilities(const QVRDesignMatrixRow& row, const double* beta);
@@ -93,6 +96,8 @@ class QVRAccumStats : public QVRAccumStatsBase {
   bool Add(const QVRDesignMatrixRow& row, const double* beta, const double* xJ, double phi, bool expected,
            bool llOnly, QVRGradientVector& gradient, QVRHessianMatrix& hessian, QVRSeparationStats& separation);
 
+  void Display(const MCComponentDisplay::DisplayContext& display) const override;
+
  private:
   IQVRLogLikeFunc* fpLogLikeFunc;   // "fpLogLikeFunc"
   std::vector<int32_t> fvThresholdCompact;
@@ -112,6 +117,8 @@ class QVRAccumStatsPost : public QVRAccumStatsBase {
   // False when either sum could not take the subpopulation.
   bool Add(const QVRDesignMatrixRow& row, const double* beta, const double* observed, double total);
 
+  void Display(const MCComponentDisplay::DisplayContext& display) const override;
+
  private:
   IQVRDevianceFunc* fpDevianceFunc;
   IQVRPearsonFunc* fpPearsonFunc;  // "fpPearsonFunc"
@@ -123,6 +130,8 @@ class QVRAccumStatsPostSec : public QVRAccumStatsBase {
  public:
   QVRAccumStatsPostSec(const IQVRLinkFunc* link, IQVRLogLikeFunc* logLike, int32_t nCategories, int32_t paramSize);
   bool Add(const QVRDesignMatrixRow& row, const double* beta);
+
+  void Display(const MCComponentDisplay::DisplayContext& display) const override;
 
  private:
   IQVRLogLikeFunc* fpLogLikeFunc;  // "fpLogLikeFunc"

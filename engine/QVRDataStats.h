@@ -5,6 +5,8 @@
 // variable index −1 and its initial values.
 #pragma once
 
+#include "host/math/MCComponentDisplay.h"
+
 #include <cfloat>
 #include <cstdint>
 #include <vector>
@@ -44,6 +46,7 @@ struct QVRDataStats {
   int32_t GetNCovariates() const { return static_cast<int32_t>(fvCovariates.size()); }
   // The covariate summary of column index, or null.
   const DataStat* FindCovariate(int32_t varIndex) const;
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
   // True when every statistic of every used column is finite.
   bool IsFinite() const;
 };

@@ -30,6 +30,8 @@
 // GetResponseShift tells scoring what to add back.
 #pragma once
 
+#include "host/math/MCComponentDisplay.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -140,6 +142,8 @@ class QVRDesignMatrix {
   // β_original = R β_transformed; T = R⁻¹ (both p × p; identities when untransformed).
   const MCRectMatrix& GetTransformR() const { return fR; }
   const MCRectMatrix& GetTransformT() const { return fT; }
+
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
 
  private:
   // Category codes of every factor of the settings into fvCodes; false when

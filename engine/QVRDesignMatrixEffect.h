@@ -15,6 +15,8 @@
 // zeros included, without a second pass.
 #pragma once
 
+#include "host/math/MCComponentDisplay.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -72,6 +74,8 @@ class QVRDesignMatrixEffect {
   bool ComputeTransform(double totalWeight, bool centered, const DataStat* covariateStat);
   double GetCenter(int32_t i) const { return fvCenters[i]; }
   double GetScale(int32_t i) const { return fvScales[i]; }
+
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
 
  private:
   static constexpr int32_t kMaxInlineWords = 4;

@@ -16,6 +16,8 @@
 // reallocated on the per-record path.
 #pragma once
 
+#include "host/math/MCComponentDisplay.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -28,5 +30,6 @@ struct QVRDesignMatrixRow {
   double fOmegaWeight = 1.0;           // "Omega weight"
   double fOffset = 0.0;                // "Offset"
   int32_t fCategory = -1;
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
   bool fbInvalid = false;              // some effect value could not be formed
 };

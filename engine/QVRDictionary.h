@@ -12,6 +12,8 @@
 // direct table after Finalize: one array load per lookup.
 #pragma once
 
+#include "host/math/MCComponentDisplay.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -42,6 +44,7 @@ class QVRDictionary {
   int32_t GetOriginalIndex(int32_t i) const { return fbFinalized ? fvOriginalOrder[i] : i; }
   int32_t GetSortedIndex(int32_t j) const { return fbFinalized ? fvSortingOrder[j] : j; }
 
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
   void Clear();
 
  private:

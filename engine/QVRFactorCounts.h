@@ -5,6 +5,8 @@
 // QVREventsCount: the totals of events and trials of an events/trials model.
 #pragma once
 
+#include "host/math/MCComponentDisplay.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,6 +35,8 @@ class QVRFactorCounts {
   const std::vector<double>& GetDepUnweighted() const { return fvDepUnweighted; }
   // Position of column varIndex in the factor list, or −1.
   int32_t FindFactor(int32_t varIndex) const;
+
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
 
  private:
   std::vector<int32_t> fvFactorIndices;

@@ -127,25 +127,14 @@ QVRStatus& QVRLLGradHessian::Update(QVRStatus& status, std::span<const double> b
   return fPreStat.ComputeAt(status, beta, fPhi);
 }
 
-void QVRLLGradHessian::Display(std::ostream& out) const {
-  auto vector = [&out](const char* label, const std::vector<double>& v) {
-    out << label << ":";
-    for (const double x : v) out << ' ' << x;
-    out << '\n';
-  };
-  auto matrix = [&out](const char* label, const MCSymMatrix& m) {
-    out << label << ":\n";
-    for (int32_t i = 0; i < m.GetNRows(); ++i) {
-      for (int32_t k = 0; k <= i; ++k) out << (k ? " " : "") << m.GetElem(i, k);
-      out << '\n';
-    }
-  };
-  out << "QVRLLGradHessian display start\n";
-  out << "Number of bad records: " << fNBadRecords << '\n';
-  out << "The log-likelihood value: " << fLogLikelihood << '\n';
-  vector("Gradient vector", fvGradient);
-  matrix("Hessian matrix", fHessian);
-  matrix("Inverse Hessian matrix", fInverse);
-  vector("Product of Hessian inverse and gradient", fvStep);
-  out << "QVRLLGradHessian display end\n";
+void QVRLLGradHessian::Display(const MCComponentDisplay::DisplayContext& d) const {
+  if (!d.IsOn()) return;
+  d.DisplayStart("QVRLLGradHessian");
+  d.DisplayI("Number of bad records", fNBadRecords);
+  d.DisplayD("The log-likelihood value", fLogLikelihood);
+  d.DisplayDV("Gradient vector", fvGradient);
+  d.DisplaySM("Hessian matrix", fHessian);
+  d.DisplaySM("Inverse Hessian matrix", fInverse);
+  d.DisplayDV("Product of Hessian inverse and gradient", fvStep);
+  d.DisplayEnd("QVRLLGradHessian");
 }

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <span>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "engine/QVRStatFactory.h"
 #include "engine/QVRStatus.h"
 #include "host/math/MCBitSet.h"
+#include "host/math/MCComponentDisplay.h"
 #include "host/math/MCSymMatrix.h"
 
 class QVRDesignMatrix;
@@ -50,7 +50,7 @@ class IQVRLLGradHessian {
   // True while the information is the expected one (Fisher scoring).
   virtual bool GetFlag() const = 0;
   virtual void SetFisher(bool fisher) = 0;
-  virtual void Display(std::ostream& out) const = 0;
+  virtual void Display(const MCComponentDisplay::DisplayContext& display) const = 0;
 };
 
 class QVRLLGradHessian final : public IQVRLLGradHessian {
@@ -72,7 +72,7 @@ class QVRLLGradHessian final : public IQVRLLGradHessian {
   QVR::QVRStatus& Update(QVR::QVRStatus& status, std::span<const double> beta) override;
   bool GetFlag() const override { return fbFisher; }
   void SetFisher(bool fisher) override { fbFisher = fisher; }
-  void Display(std::ostream& out) const override;
+  void Display(const MCComponentDisplay::DisplayContext& display) const override;
 
   void SetOptimizer(QVROptimizer* optimizer) { fpOptimizer = optimizer; }
   double GetLogLikelihood() const { return fLogLikelihood; }

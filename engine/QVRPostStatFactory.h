@@ -13,6 +13,8 @@
 // m = 1.
 #pragma once
 
+#include "host/math/MCComponentDisplay.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -41,6 +43,8 @@ class QVRPostStatFactory {
   double GetLogLikelihoodConstant() const { return fConstant; }
   // Records (or subpopulations) whose deviance or Pearson term was missing.
   int32_t GetNInvalid() const { return fNInvalid; }
+
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
 
  private:
   bool AddGrouped(const QVRDesignMatrixRow& row, const double* beta, const std::vector<double>& weights, double total);

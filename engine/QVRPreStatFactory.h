@@ -19,6 +19,8 @@
 // w = f ω / φ and z = y − o, and the sweep gives the estimate itself.
 #pragma once
 
+#include "host/math/MCComponentDisplay.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -59,6 +61,8 @@ class QVRPreStatFactory {
   const MCSymMatrix& GetXOmegaX() const { return fXOmegaX; }
   int32_t GetNBadRecords() const { return fNBadRecords; }
   int32_t GetNInvalidRows() const { return fNInvalidRows; }
+
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
 
  protected:
   // Working response and weight of one row; false when the row cannot be used.

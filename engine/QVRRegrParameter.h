@@ -5,6 +5,8 @@
 // multinomial has neither either and names its target response category.
 #pragma once
 
+#include "host/math/MCComponentDisplay.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +19,7 @@ struct QVRRegrParameter {
   std::vector<int32_t> fvCovariateMultiplicities;  // "Covariate multiplicities"
   int32_t fTargetCategory = -1;                 // "Target category" (thresholds only)
 
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
   bool IsThreshold() const { return fTargetCategory >= 0; }
   bool IsIntercept() const { return fEffectIndex < 0 && fTargetCategory < 0; }
 };

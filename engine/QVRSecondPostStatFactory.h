@@ -4,6 +4,8 @@
 // kernel).
 #pragma once
 
+#include "host/math/MCComponentDisplay.h"
+
 #include <span>
 
 #include "engine/QVRStatFactory.h"
@@ -23,6 +25,8 @@ class QVRSecondPostStatFactory {
   // "Log likelihood value": kernel + non-kernel, or the kernel alone when the
   // settings ask for it; missing when a needed part is missing.
   double GetLogLikelihood() const { return fLogLikelihood; }
+
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
 
  private:
   QVRStatFactory fStat;

@@ -23,6 +23,8 @@
 // 0, g′ = 0; a binomial record with 0 ≤ μ ≤ 1 still counts as valid.
 #pragma once
 
+#include "host/math/MCComponentDisplay.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -79,6 +81,8 @@ class QVRStatFactory {
   bool IsKEstimated() const { return fbKEstimated; }
   const QVRStatFactoryFamily& GetFamily() const { return fFamily; }
   QVRDesignMatrix& GetDesignMatrix() const { return fDesignMatrix; }
+
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
 
  private:
   bool AddRecord(const QVRDesignMatrixRow& row, const double* beta, double phi, bool observed, bool llOnly);

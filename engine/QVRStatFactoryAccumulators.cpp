@@ -62,8 +62,8 @@ void QVRHessianMatrix::Finish(const QVRActiveSet& active) {
 }
 
 MCSymMatrix QVRHessianMatrix::GetFullHessian() const {
-  if (!fbExtra) return fHessian;
   const int32_t p = fHessian.GetNRows();
+  if (!fbExtra || fvExtraRow.size() != static_cast<size_t>(p) + 1) return fHessian;
   MCSymMatrix full(p + 1);
   for (int32_t i = 0; i < p; ++i)
     for (int32_t k = 0; k <= i; ++k) full.SetElem(i, k, fHessian.GetElem(i, k));

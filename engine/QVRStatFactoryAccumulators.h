@@ -14,6 +14,8 @@
 // every coordinate, the extra one included, is H⁻¹g.
 #pragma once
 
+#include "host/math/MCComponentDisplay.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -66,6 +68,8 @@ class QVRGradientVector {
   // The gradient with the extra derivative appended when there is one.
   std::vector<double> GetFullGradient() const;
 
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
+
  private:
   double fPhi = 1.0;
   bool fbExtra = false;
@@ -113,6 +117,8 @@ class QVRHessianMatrix {
   const Flags& GetFlags() const { return fFlags; }
   // The (p + 1)-order matrix with the extra row, or the p-order one.
   MCSymMatrix GetFullHessian() const;
+
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
 
  private:
   double fPhi = 1.0;

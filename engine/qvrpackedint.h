@@ -11,6 +11,8 @@
 // its factor's categories before it packs anything).
 #pragma once
 
+#include "host/math/MCComponentDisplay.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -34,6 +36,8 @@ class qvrpackedint {
   void Pack(const int32_t* values, uint64_t* units) const;
   // The inverse of Pack.
   void Unpack(const uint64_t* units, int32_t* values) const;
+
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
 
  private:
   int32_t fSize = 0;                      // "The sequence size"

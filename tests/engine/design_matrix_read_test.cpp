@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <vector>
 
 #include "engine/QVRDesignMatrix.h"
@@ -281,6 +282,19 @@ TEST(DesignMatrixTransform, NormalIdentityCentersResponseAndOffset) {
   EXPECT_DOUBLE_EQ(row.fDependent, 3.0 - mean);
   EXPECT_DOUBLE_EQ(row.fOffset, 0.25 - mean);
   EXPECT_DOUBLE_EQ(row.fFreqWeight, 2.0);
+}
+
+TEST(DesignMatrixDisplay, ShowsLabelledMembersWhenOn) {
+  QVRSettings s = BaseSettings(true, true);
+  s.AddModelEffect(Effect({1}, {3}));
+  Fixture f(s, CrossedRecords());
+  std::ostringstream out;
+  f.dm->Display(MCComponentDisplay::DisplayContext(&out));
+  const std::string text = out.str();
+  for (const char* label : {"QVRDesignMatrix display start", "QVRDesignMatrix display end", "Effect values",
+                            "Dependent data statistics computed with 2 weights", "Contents of the dictionary:",
+                            "Multiplicities"})
+    EXPECT_NE(text.find(label), std::string::npos) << label;
 }
 
 } // namespace

@@ -34,7 +34,9 @@ class PassEvaluator {
     std::vector<double> beta(theta.begin(), theta.begin() + static_cast<long>(p));
     double phi = fCase.estimateScale ? 1.3 : 1.0;
     if (fCase.estimateScale) phi = std::exp(theta[p]);
-    if (fCase.estimateK) EXPECT_TRUE(fFactory.SetK(std::exp(theta[p])));
+    if (fCase.estimateK) {
+      EXPECT_TRUE(fFactory.SetK(std::exp(theta[p])));
+    }
     QVRStatus status;
     fFactory.Compute(status, beta, phi, expected, llOnly);
     EXPECT_TRUE(status.IsOK()) << fCase.name << " code " << status.GetCode();
