@@ -11,8 +11,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="$root/build-fuzz"
 mkdir -p "$out/corpus"
-sources=("$root"/host/procedure/*.cpp "$root/tests/host_procedure/ParserTestUtil.cpp"
-         "$root/tools/fuzz/fuzz_command_parser.cpp")
+parser=(CommandDescriptor CommandSpec CommandTokenizer KeywordMatcher OBS ParamDescriptor ParamObj
+        ParserMessage ParserStrings SubComDescriptor SubComObj TokenInfoObj UniversalParser ValueReader
+        VarSpecObj VEXA_DataSource VEXA_MissingValues VEXA_Variable VexaVarName)
+sources=("$root/tests/host_procedure/ParserTestUtil.cpp" "$root/tools/fuzz/fuzz_command_parser.cpp")
+for f in "${parser[@]}"; do sources+=("$root/host/procedure/$f.cpp"); done
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root" -o "$out/fuzz_command_parser" "${sources[@]}" -lfmt
 if [ "${1:-}" != "" ]; then
