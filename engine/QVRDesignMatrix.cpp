@@ -44,6 +44,8 @@ QVRDesignMatrix::QVRDesignMatrix(const QVR::QVRSettings& settings)
       fbIntercept(settings.GetIntercept()),
       fvCodes(settings.GetFactors().size(), 0) {
   fvFactorSizes.resize(fvFactors.size(), 0);
+  fvReplayColumns = fvFactors.empty() && fvCovariates.empty() ? NullModelColumns(settings)
+                                                             : QVRSubpopulationKey::ValueColumns(settings);
   fbCenterResponse = fbTransform && fbIntercept && settings.GetDistType() == QVR::DistributionType::Normal &&
                      settings.GetLinkType() == QVR::LinkType::Identity;
 
@@ -369,12 +371,11 @@ QVRStatus& QVRDesignMatrix::GetSubpopulationRow(QVRStatus& status, int32_t i, QV
   status = Warning(QVR::ErrorCode::InvalidRecords);
   const bool binomial = fSettings.IsBinomialSingle();
   if ((!binomial && !fbMultinomial) || i < 0 || i >= GetNSubpopulations()) return status;
-  const bool nullModel = fvFactors.empty() && fvCovariates.empty();
-  const std::vector<int32_t> columns =
-      nullModel ? NullModelColumns(fSettings) : QVRSubpopulationKey::ValueColumns(fSettings);
-  fvReplayValues.assign(columns.size(), 0.0);
-  fReplayRecord.Resize(0);
-  fReplayRecord.Resize(fMaxVarIndex + 1, MCMV::gMissingValue);
+  // The replay record holds the missing value except in the predictor
+  // columns of the key; sized once.
+  const std::vector<int32_t>& columns = fvReplayColumns;
+  fvReplayValues.resize(columns.size());
+  if (fReplayRecord.Size() != fMaxVarIndex + 1) fReplayRecord.Resize(fMaxVarIndex + 1, MCMV::gMissingValue);
   if (binomial) {
     static_cast<const QVRBIDep&>(*fpBIStrategy).GetSubpopulationValues(i, fvCodes.data(), fvReplayValues.data());
   } else {

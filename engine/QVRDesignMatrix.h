@@ -196,6 +196,7 @@ class QVRDesignMatrix {
   MCRectMatrix fT;
 
   mutable std::vector<int32_t> fvCodes;
+  std::vector<int32_t> fvReplayColumns;
   mutable MCCommon::Record fReplayRecord;
   mutable std::vector<double> fvReplayValues;
   mutable QVRDesignMatrixRow fScratchRow;
