@@ -1,5 +1,7 @@
 #include "frontend/KVLSettingsConversion.h"
 
+#include <memory>
+
 #include "frontend/KVLDistLinkRules.h"
 #include "host/math/MCMV.h"
 
@@ -180,6 +182,32 @@ bool FillSettings(const KVLValidSpecs& specs, const ColumnMap& toColumn,
   // The omnibus test belongs to the model summary, which GEE models do not show.
   settings.SetOmnibusTest(specs.IsPrint(KVLPrintOption::Summary) && !specs.IsRepeated());
   settings.SetStopProcessor(stopProcessor);
+  return true;
+}
+
+std::vector<int> RecordVariables(const KVLValidSpecs& specs) {
+  std::vector<int> vars;
+  const auto add = [&vars](int index) {
+    if (index >= 0) vars.push_back(index);
+  };
+  add(specs.GetDepIndex());
+  add(specs.GetEventsIndex());
+  add(specs.GetTrialsIndex());
+  for (const int f : specs.GetFactors()) add(f);
+  for (const int c : specs.GetCovariates()) add(c);
+  if (specs.GetOffsetType() == QVR::OffsetType::Variable) add(specs.GetOffsetIndex());
+  add(specs.GetScaleWeightIndex());
+  add(specs.GetFreqWeightIndex());
+  for (const int s : specs.GetSubjects()) add(s);
+  for (const int w : specs.GetWithinSubjects()) add(w);
+  return vars;
+}
+
+bool Convert(KVLValidSpecs& specs, const ColumnMap& toColumn) {
+  auto settings = std::make_unique<QVR::QVRSettings>();
+  auto stop = std::make_unique<MCStopProcessor>();
+  if (!FillSettings(specs, toColumn, stop.get(), *settings)) return false;
+  specs.AdoptConversion(std::move(settings), std::move(stop));
   return true;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "engine/QVRSettings.h"
 #include "frontend/KVLValidSpecs.h"
@@ -27,5 +28,18 @@ using ColumnMap = std::function<int(int)>;
 // rules out.
 bool FillSettings(const KVLValidSpecs& specs, const ColumnMap& toColumn,
                   MCStopProcessor* stopProcessor, QVR::QVRSettings& settings);
+
+// The data-source variables every record must hold, in the order they are
+// registered with the host's variable validity record: the dependent (or the
+// events and trials variables), the factors, the covariates, the offset and
+// scale-weight variables, the WEIGHT variable, the subject and the
+// within-subject variables.
+std::vector<int> RecordVariables(const KVLValidSpecs& specs);
+
+// Creates the settings and the cancel object, fills the settings through
+// `toColumn` (the positions the host's validity record assigned to
+// RecordVariables) and hands both to `specs`, which owns them from then on.
+// False, with nothing handed over, when FillSettings refuses.
+bool Convert(KVLValidSpecs& specs, const ColumnMap& toColumn);
 
 } // namespace KVLSettingsConversion

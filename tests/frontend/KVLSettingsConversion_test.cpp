@@ -275,3 +275,39 @@ TEST(SettingsConversionFallback, RoleRefusedBySettingsFails) {
 
 } // namespace
 } // namespace kvltest
+
+namespace kvltest {
+namespace {
+
+TEST(SettingsConversionConvert, RecordVariablesInRegistrationOrder) {
+  KVLHostContext host;
+  host.fWeightVar = Column("w");
+  const ParseResult r = Parse(
+      "KORVEL ev OF nt BY a b WITH x /MODEL a b x OFFSET=off SCALEWEIGHT=sw /REPEATED SUBJECT=id "
+      "WITHINSUBJECT=time",
+      host);
+  ASSERT_TRUE(r.fbOk) << Describe(r.fvMessages);
+  EXPECT_EQ(KVLSettingsConversion::RecordVariables(*r.fpSpecs),
+            (std::vector<int>{Column("ev"), Column("nt"), Column("a"), Column("b"), Column("x"), Column("off"),
+                              Column("sw"), Column("w"), Column("id"), Column("time")}));
+}
+
+TEST(SettingsConversionConvert, OwnsSettingsAndCancelObject) {
+  const ParseResult r = Parse("KORVEL count BY a /MODEL a DISTRIBUTION=POISSON");
+  ASSERT_TRUE(r.fbOk) << Describe(r.fvMessages);
+  ASSERT_TRUE(KVLSettingsConversion::Convert(*r.fpSpecs, ToColumn));
+  const QVR::QVRSettings* settings = r.fpSpecs->GetSettings();
+  ASSERT_NE(settings, nullptr);
+  ASSERT_NE(r.fpSpecs->GetStopProcessor(), nullptr);
+  EXPECT_EQ(settings->GetStopProcessor(), r.fpSpecs->GetStopProcessor());
+  EXPECT_FALSE(r.fpSpecs->GetStopProcessor()->IsStopped());
+  EXPECT_EQ(settings->GetDistType(), D::Poisson);
+
+  KVLValidSpecs unparsed;
+  EXPECT_FALSE(KVLSettingsConversion::Convert(unparsed, ToColumn));
+  EXPECT_EQ(unparsed.GetSettings(), nullptr);
+  EXPECT_EQ(unparsed.GetStopProcessor(), nullptr);
+}
+
+} // namespace
+} // namespace kvltest
