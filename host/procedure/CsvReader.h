@@ -1,0 +1,63 @@
+// Reading a data file: comma-separated values (RFC 4180, see CsvTokenizer)
+// in UTF-8, the first row naming the variables, one case per later row, into
+// an IndependentDataStore.
+//
+// Variable names in the header are trimmed of blanks and must be valid
+// (VexaVarName) and unique regardless of letter case. Every row must have one
+// field per variable. A column is numeric or string as the caller declares
+// (from the dictionary); an undeclared column is numeric when every non-empty
+// field is a number (FastNumber), else string. In a numeric column an empty
+// (or blank) field is the system-missing value, and a field that is not a
+// number is an error. A string column keeps its fields exactly; its width is
+// the declared one, or the longest value (at least 1 byte, at most 32767).
+// Numeric variables are given the print format F w.d that shows their values
+// (d the most decimals written, at most 16), level scale; strings level
+// nominal.
+//
+// The first fault ends the read with a message naming the file, the line and
+// the variable (or the header column): an empty file, a bad header name, a
+// row of the wrong length, a malformed quoted field, invalid UTF-8, a non-
+// number in a declared numeric column, a string longer than its width.
+//
+// Speed: the file is scanned in place; numbers are parsed by from_chars
+// straight into the reserved column vectors. When an undeclared column turns
+// out to hold text, a second scan collects its strings, so numeric data are
+// scanned once.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/procedure/FileResult.h"
+#include "host/procedure/IndependentDataStore.h"
+
+struct CsvOptions {
+  // One ASCII character other than a letter, digit, quote, '.', '+', '-',
+  // CR or LF (those would be confused with the values); ',' by default,
+  // ';', tab or '|' for instance.
+  char fDelimiter = ',';
+};
+
+// Success, or the message that says why the delimiter cannot be used.
+FileStatus CheckCsvDelimiter(char delimiter);
+
+// What the dictionary fixes about one column before the data are read.
+struct CsvColumnDeclaration {
+  std::optional<VEXA_VarType> fType; // none: inferred from the data
+  int fStringWidth = 0;              // > 0: the width a string column's values must fit
+};
+
+// The variable names of the header row, in column order. `path` names the
+// file in messages.
+FileResult<std::vector<std::string>> ReadCsvHeader(std::string_view bytes, const std::string& path,
+                                                   const CsvOptions& options);
+
+// The whole file. `declarations` is empty (every type inferred) or has one
+// entry per column of the header.
+FileResult<std::unique_ptr<IndependentDataStore>> ReadCsvData(std::string_view bytes, const std::string& path,
+                                                              const CsvOptions& options,
+                                                              std::span<const CsvColumnDeclaration> declarations);

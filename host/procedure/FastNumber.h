@@ -1,0 +1,32 @@
+// Numbers as data-file text. Reading accepts a plain decimal number with an
+// optional sign, decimal point and exponent ("12", "-0.5", ".5", "+3",
+// "1.5e-8", "2E10"), with blanks or tabs around it ignored; it refuses
+// everything else, including "inf", "nan", hexadecimal forms and thousands
+// separators, because a data value must be a finite number. A number below
+// the smallest denormal reads as zero; one beyond the largest double is not a
+// number. Parsing is exact (correctly rounded) and allocates nothing.
+//
+// Writing gives the shortest decimal text that reads back as the identical
+// double ("0.1", "1e+20", "-0", "0.30000000000000004"), so a value written
+// and read again keeps every bit.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum class NumberTextKind {
+  Empty,      // nothing but blanks: a missing value
+  Number,     // a finite number, stored in the out-parameter
+  NotANumber, // anything else
+};
+
+NumberTextKind ParseNumberText(std::string_view text, double& value);
+
+// Room enough for any double written by FormatNumberText.
+inline constexpr int kMaxNumberTextLength = 32;
+
+// Writes the shortest round-trip text of a finite `value` into `buffer` (at
+// least kMaxNumberTextLength bytes) and returns its length.
+int FormatNumberText(double value, char* buffer);
+
+std::string NumberText(double value);
