@@ -34,6 +34,10 @@ build: configure
 test: build
 	@cd $(BUILD) && flock $(LOCK) ctest --output-on-failure -j $(JOBS)
 
+demo: build
+	@$(BUILD)/korvel --no-progress --data examples/insurance.csv --dictionary examples/insurance.json \
+	  examples/insurance.sps
+
 bench: configure
 	@flock $(LOCK) cmake --build $(BUILD) -j $(JOBS) --target korvel_benchmarks
 

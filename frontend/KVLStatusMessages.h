@@ -1,0 +1,83 @@
+// The procedure's messages about the component's status and about a split
+// group's cases, in a plain form and, under split files, a split form that
+// names the split group's values.
+//
+// A status code selects a text. The message is an error when the status is an
+// error and split files are off; it is a warning for a warning status and for
+// every split-form message (under split files one group's failure does not end
+// the run). An OK status issues nothing, and so do the codes that the
+// component uses as internal signals (130032, 130051, 130075). A code without
+// a text of its own issues "Internal error ...".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/QVREnums.h"
+#include "engine/QVRStatus.h"
+#include "host/procedure/BpSplitValue.h"
+#include "host/procedure/MessageSink.h"
+#include "host/procedure/TextCatalogue.h"
+
+// What some texts name besides the status itself.
+struct KVLStatusDetails {
+  QVR::LinkType fLink = QVR::LinkType::Identity;           // 130071, 130072, 130073
+  QVR::WorkCorrType fWorkCorr = QVR::WorkCorrType::Independent;  // 130055
+  int fMDependent = 1;                                     // 130055 with m-dependent
+  bool fbMainHistoryHasRows = false;                       // 130073: which of its two texts
+};
+
+// The six flags of the case-validity test, raised while the records are read.
+struct KVLCaseValidityFlags {
+  bool fbBadEventValue = false;
+  bool fbBadTrialsValue = false;
+  bool fbBadTrialsNumber = false;
+  bool fbNonPositiveDependent = false;
+  bool fbNonIntegerDependent = false;
+  bool fbNegativeDependent = false;
+};
+
+class KVLStatusMessages {
+ public:
+  // `sink` receives the finished messages, translated through `catalogue`
+  // (may be null); both must outlive this object.
+  KVLStatusMessages(IMessageSink& sink, const ITextCatalogue* catalogue) : fSink(sink), fpCatalogue(catalogue) {}
+
+  // The split group whose messages follow; `splitActive` false: split files off.
+  void SetSplit(bool splitActive, std::vector<BpSplitValue> values);
+  bool IsSplitActive() const { return fbSplitActive; }
+
+  // Issues the status's message. True when the code is one under which the
+  // estimates are still shown (step-halving, separation, Hessian problems,
+  // no Hessian convergence) and the message was issued.
+  bool ReportStatus(const QVR::QVRStatus& status, const KVLStatusDetails& details);
+  // Each status of a merged warning list in order; true when any of them is
+  // one under which the estimates are still shown.
+  bool ReportWarnings(const QVR::QVRWarningList& warnings, const KVLStatusDetails& details);
+
+  // "The maximum number of iterations was reached but convergence was not achieved...".
+  void ReportMaxIterations();
+  // "^1 procedure continues ..." with "KORVEL", after the warnings above.
+  void ReportProcedureContinues();
+  // "No matrix file output for split ..." (split form only; nothing without split files).
+  void ReportNoMatrixFile();
+  // The dependent variable's values in a split group do not allow the model:
+  // BinomialNDepNotTwo ("must have two values") or MultinomialNDepOne
+  // ("must have at least two values").
+  void ReportDependentValues(QVR::ErrorCode code);
+  // One warning per raised flag; `dist` names the distribution in the
+  // dependent-value texts.
+  void ReportCaseValidity(const KVLCaseValidityFlags& flags, QVR::DistributionType dist);
+
+ private:
+  // A message of `key` (plain or split form) with `args`; under split files the
+  // split values follow as the last argument.
+  void Issue(MessageLevel level, const std::string& plainKey, const std::string& splitKey,
+             const std::vector<std::string>& args);
+  std::string Translate(const std::string& key) const;
+
+  IMessageSink& fSink;
+  const ITextCatalogue* fpCatalogue;
+  bool fbSplitActive = false;
+  std::vector<BpSplitValue> fvSplit;
+};
