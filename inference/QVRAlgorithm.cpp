@@ -1,0 +1,205 @@
+#include "inference/QVRAlgorithm.h"
+
+#include <utility>
+
+#include "engine/QVRDesignMatrix.h"
+#include "engine/QVROptimizerForQVRM.h"
+#include "engine/QVRSettings.h"
+#include "host/math/MCComponentDisplay.h"
+#include "inference/QVRInference.h"
+#include "inference/QVRLMTestFactory.h"
+#include "inference/QVROmnibusTest.h"
+#include "inference/QVROutputStats.h"
+
+using QVR::ErrorCode;
+using QVR::QVRStatus;
+
+namespace {
+QVRStatus Error(ErrorCode code) { return QVRStatus(code, false); }
+} // namespace
+
+QVRAlgorithm::QVRAlgorithm(const QVR::QVRSettings* settings)
+    : fpSettings(settings),
+      fFactorTables(settings != nullptr ? QVRFactorTables(settings->GetFactors(), settings->GetFactorSizes())
+                                        : QVRFactorTables()),
+      fCancelChecker(settings != nullptr ? settings->GetStopProcessor() : nullptr) {
+  if (settings == nullptr || !settings->IsValid()) fStatus = Error(ErrorCode::InvalidSettings);
+}
+
+QVRAlgorithm::~QVRAlgorithm() = default;
+
+std::string QVRAlgorithm::GetVersion() const { return "QVRM Component Ver. 1.0"; }
+
+QVRDataSummary QVRAlgorithm::GetDataStats() const {
+  return fpDesignMatrix ? fpDesignMatrix->GetDataStats() : QVRDataSummary();
+}
+
+const QVROptimizer* QVRAlgorithm::GetOptimizer() const { return fpOptimizer.get(); }
+
+void QVRAlgorithm::ResetFit() {
+  fpOutputStats.reset();
+  fpOmnibusTest.reset();
+  fpInference.reset();
+  fpOptimizer.reset();
+}
+
+void QVRAlgorithm::BuildEffectInfo() {
+  fvEffectInfo.clear();
+  const QVRDesignMatrix& design = *fpDesignMatrix;
+  for (int32_t e = 0; e < design.GetNEffects(); ++e) {
+    const QVRDesignMatrixEffect& effect = design.GetEffect(e);
+    QVREffectInfo info;
+    info.fEffectIndex = e;
+    info.fFirstParameter = design.GetEffectParamStart(e);
+    info.fNValues = effect.GetSize();
+    std::vector<int32_t> codes;
+    for (int32_t i = 0; i < effect.GetSize(); ++i) {
+      effect.GetCategories(i, codes);
+      info.fvCombinations.push_back(codes);
+    }
+    fvEffectInfo.push_back(std::move(info));
+  }
+}
+
+QVRStatus& QVRAlgorithm::ReadData(QVRStatus& status, MCCommon::MultiPassRecordIter* iterator) {
+  if (iterator == nullptr || !iterator->HasMore()) return status = fStatus = Error(ErrorCode::NoValidRecords);
+  // Settings the component cannot work with never reach the design matrix.
+  if (fpSettings == nullptr || !fpSettings->IsValid()) return status = fStatus = Error(ErrorCode::InvalidSettings);
+  fbDataRead = false;
+  fvParameters.clear();
+  fvResponseCategories.clear();
+  fvEffectInfo.clear();
+  ResetFit();
+  fpDesignMatrix = std::make_unique<QVRDesignMatrix>(*fpSettings);
+  QVRStatus read;
+  if (fpDesignMatrix->ReadRecords(read, iterator).IsError()) return status = fStatus = read;
+  BuildEffectInfo();
+  // The design matrix numbers the parameters: the thresholds of the response
+  // categories that have data (the last such category has none), or the
+  // intercept, then every observed category combination of each effect.
+  fvParameters = fpDesignMatrix->GetRegrParameters();
+  if (fpDesignMatrix->IsMultinomial()) fvResponseCategories = fpDesignMatrix->GetResponseCategories();
+  fbDataRead = true;
+  return status = fStatus = read;
+}
+
+QVRStatus& QVRAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter* iterator) {
+  // 1. Records to fit.
+  if (iterator == nullptr || !iterator->HasMore()) return status = fStatus = Error(ErrorCode::NoValidRecords);
+  // 2. The data, read once.
+  fStatus = QVRStatus();
+  if (!fbDataRead && ReadData(fStatus, iterator).IsError()) return status = fStatus;
+  if (fpSettings == nullptr || !fpSettings->IsValid()) return status = fStatus = Error(ErrorCode::InvalidSettings);
+  fStatus = QVRStatus();
+  fvModelWarnings.clear();
+  fvTestWarnings.clear();
+  // 3. A new fit replaces everything computed from the previous one.
+  ResetFit();
+  // 4. The optimizer on the design matrix, reading the records again.
+  if (!iterator->NewPass()) return status = fStatus = Error(ErrorCode::CantReadFile);
+  fpDesignMatrix->SetIterator(iterator);
+  fpOptimizer = std::make_unique<QVROptimizerForQVRM>(*fpDesignMatrix);
+  if (!fbReportProgress) fpOptimizer->ClearListener();
+
+  // 5. Fit; after a good fit with a positive scale the post-estimation
+  // quantities and the Lagrange multiplier test of the ancillary parameter.
+  QVRStatus fit;
+  fpOptimizer->Fit(fit);
+  if (!fit.IsError() && !fit.HasCode(ErrorCode::AllInvalidRecordsForLinkFunction) && fpOptimizer->GetScale() > 0.0) {
+    QVRStatus post;
+    if (fpOptimizer->PostEstimation(post, false, 0.0).IsError()) {
+      fit = post;
+    } else {
+      QVRStatus lm;
+      if (ComputeLMTest(lm, *fpOptimizer).IsError()) {
+        if (lm.IsCancelled()) {
+          fit = lm;
+        } else {
+          fpOptimizer->AddWarning(QVRStatus(ErrorCode::LogLikelihoodCovarianceNotSucceed, true));
+        }
+      }
+    }
+  }
+  // 6. The optimizer's warnings.
+  for (const QVRStatus& warning : fpOptimizer->GetWarnings()) QVR::AddWarning(warning, fvModelWarnings);
+  // 7. A fit in which every record was invalid for the link has no model.
+  if (fit.HasCode(ErrorCode::AllInvalidRecordsForLinkFunction) || fpOptimizer->AllRecordsInvalid())
+    fit = Error(ErrorCode::AllInvalidRecordsForLinkFunction);
+  fStatus = fit;
+  const bool invalidForLink = fpOptimizer->HasInvalidRecords();
+
+  // 8. Parameter and covariance statistics.
+  if (!fStatus.IsError() && !fbSkipPostEstimation) {
+    fpInference = std::make_unique<QVRInference>(*fpOptimizer);
+    QVRStatus step;
+    QVR::AddWarning(fpInference->ComputeParameterStats(step), fvModelWarnings);
+    QVR::AddWarning(fpInference->ComputeCovarianceStats(step), fvModelWarnings);
+  }
+  // 9. Wald effect tests with their estimable functions.
+  if (!fStatus.IsError() && !fbSkipPostEstimation && fpSettings->GetAnalysisType() != QVR::AnalysisType::None &&
+      !invalidForLink) {
+    QVRStatus tests;
+    fpInference->ComputeEffectTests(tests, fvTestWarnings);
+  }
+  // 10. The omnibus test against the null model.
+  if (!fStatus.IsError() && fpSettings->GetOmnibusTest() && !invalidForLink && fpOptimizer->GetScale() > 0.0) {
+    fpOmnibusTest = std::make_unique<QVROmnibusTest>(*fpSettings);
+    QVRStatus omnibus;
+    if (fpOmnibusTest->Compute(omnibus, *fpOptimizer).IsCancelled()) fStatus = omnibus;
+    QVR::AddWarning(omnibus, fvModelWarnings);
+  }
+  // 12. A good fit reports its last warning.
+  if (!fStatus.IsError() && !fvModelWarnings.empty()) fStatus = fvModelWarnings.back();
+  return status = fStatus;
+}
+
+bool QVRAlgorithm::IsModelBuilt() const {
+  return !fStatus.IsError() && fpOptimizer != nullptr && fpOptimizer->IsEstimationDone();
+}
+
+QVRStatus& QVRAlgorithm::GetOutputStats(QVRStatus& status, const QVROutputStats** outputStats) {
+  if (!IsModelBuilt()) {
+    if (outputStats != nullptr) *outputStats = nullptr;
+    return status = fStatus = Error(ErrorCode::ModelNotBuilt);
+  }
+  if (!fpOutputStats) {
+    if (!fpInference) fpInference = std::make_unique<QVRInference>(*fpOptimizer);
+    fpOutputStats = std::make_unique<QVROutputStats>(*fpOptimizer, *fpInference, fpOmnibusTest.get(), fvParameters);
+  }
+  if (outputStats != nullptr) *outputStats = fpOutputStats.get();
+  return status = fStatus = QVRStatus();
+}
+
+const QVREmmeansResult* QVRAlgorithm::GetEmmeans(int32_t index) {
+  if (!IsModelBuilt()) {
+    fStatus = Error(ErrorCode::ModelNotBuilt);
+    return nullptr;
+  }
+  QVRStatus unavailable(ErrorCode::InvalidEmmeansIndex, true);
+  unavailable.SetIntParam(0, index);
+  QVR::AddWarning(unavailable, fvEmmeansWarnings);
+  return nullptr;
+}
+
+QVRStatus& QVRAlgorithm::Score(QVRStatus& status, const MCCommon::Record&, QVRScoreOutput&, const int32_t*) {
+  if (!IsModelBuilt()) return status = Error(ErrorCode::ModelNotBuilt);
+  return status = Error(ErrorCode::ScoringFailed);
+}
+
+QVRStatus& QVRAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata&, std::ostream&, bool) {
+  if (!IsModelBuilt()) return status = fStatus = Error(ErrorCode::ModelNotBuilt);
+  return status = fStatus = Error(ErrorCode::OutputFileError);
+}
+
+void QVRAlgorithm::Display(const MCComponentDisplay::DisplayContext& display) const {
+  display.DisplayStart("QVRAlgorithm");
+  for (size_t i = 0; i < fvEffectInfo.size(); ++i) {
+    const QVREffectInfo& info = fvEffectInfo[i];
+    display.DisplayI("info no.", static_cast<int64_t>(i));
+    display.DisplayI("index", info.fEffectIndex);
+    display.DisplayI("start", info.fFirstParameter);
+    display.DisplayI("number of values", info.fNValues);
+    for (const std::vector<int32_t>& combination : info.fvCombinations) display.DisplayIV("combination", combination);
+  }
+  display.DisplayEnd("QVRAlgorithm");
+}

@@ -1,0 +1,119 @@
+// The model component of an ordinary generalized linear model (no repeated
+// measures). It owns the design matrix, the optimizer, the inference with its
+// tests and the output statistics of one split group; it holds the settings
+// by a pointer that must outlive it.
+//
+// Life: created (status success, or InvalidSettings) → ReadData → Build →
+// queried → deleted. Build may run again on the same records: it refits but
+// reads the data only once. A failed step leaves the objects created before
+// it, so that the status and the warning lists can still be read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/IQVRAlgorithm.h"
+#include "engine/QVRCancelChecker.h"
+#include "engine/QVRFactorTables.h"
+#include "engine/QVRRegrParameter.h"
+#include "engine/QVRStatus.h"
+
+class QVRDesignMatrix;
+class QVROptimizerForQVRM;
+class QVRInference;
+class QVROmnibusTest;
+
+class QVRAlgorithm final : public IQVRAlgorithm {
+ public:
+  explicit QVRAlgorithm(const QVR::QVRSettings* settings);
+  ~QVRAlgorithm() override;
+  QVRAlgorithm(const QVRAlgorithm&) = delete;
+  QVRAlgorithm& operator=(const QVRAlgorithm&) = delete;
+
+  // "QVRM Component Ver. 1.0".
+  std::string GetVersion() const override;
+  const QVR::QVRSettings* GetSettings() const override { return fpSettings; }
+  // 1. no record: NoValidRecords, nothing else changes; 2. earlier data,
+  // parameters and fitted objects are dropped; 3. the design matrix reads
+  // every record; 4. the effect information; 5. the parameter list
+  // (thresholds of the response categories with data but the last, or the
+  // intercept, then one parameter per category combination of each effect).
+  QVR::QVRStatus& ReadData(QVR::QVRStatus& status, MCCommon::MultiPassRecordIter* iterator) override;
+  const std::vector<QVRRegrParameter>& GetRegrParameters() const override { return fvParameters; }
+  bool IsDataRead() const override { return fbDataRead; }
+  QVRDataSummary GetDataStats() const override;
+  const std::vector<int32_t>& GetResponseCategories() const override { return fvResponseCategories; }
+  // Fit, post-estimation with the Lagrange multiplier test, parameter and
+  // covariance statistics, effect tests, omnibus test (see Build's steps in
+  // the source). A fit that finds every record invalid for the link is an
+  // error even when the optimizer reported it as a warning; otherwise the
+  // last model warning becomes the status.
+  QVR::QVRStatus& Build(QVR::QVRStatus& status, MCCommon::MultiPassRecordIter* iterator) override;
+  bool IsModelBuilt() const override;
+  QVR::QVRStatus& GetStatus(QVR::QVRStatus& status) const override { return status = fStatus; }
+  const std::vector<QVREffectInfo>& GetEffectInfo() const override { return fvEffectInfo; }
+  const GEEResults* GetGEEResults() const override { return nullptr; }
+  // Marginal means are not computed by this component yet: null, with the
+  // component status ModelNotBuilt before a build, and afterwards the
+  // warning InvalidEmmeansIndex (detail 0: the index) in the marginal-means
+  // warnings, no request being computable.
+  const QVREmmeansResult* GetEmmeans(int32_t index) override;
+  // ModelNotBuilt unless built (stored as the component status); otherwise
+  // success (stored), creating the statistics on first use.
+  QVR::QVRStatus& GetOutputStats(QVR::QVRStatus& status, const QVROutputStats** outputStats) override;
+  // Casewise scores are not computed by this component yet: ModelNotBuilt
+  // before a build, the error ScoringFailed after it.
+  QVR::QVRStatus& Score(QVR::QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput& output,
+                        const int32_t* scoreType) override;
+  // PMML export is not written by this component yet: ModelNotBuilt before a
+  // build, the error OutputFileError after it; stored as the component status.
+  QVR::QVRStatus& ExportPMML(QVR::QVRStatus& status, const QVRPMMLMetadata& metadata, std::ostream& output,
+                             bool withCovariance) override;
+  const QVR::QVRWarningList& GetModelWarnings() const override { return fvModelWarnings; }
+  const QVR::QVRWarningList& GetEmmeansWarnings() const override { return fvEmmeansWarnings; }
+  const QVR::QVRWarningList& GetTestWarnings() const override { return fvTestWarnings; }
+  const QVROptimizer* GetOptimizer() const override;
+  void SetOption(int32_t option) override { fOption = option; }
+  void Display(const MCComponentDisplay::DisplayContext& display) const override;
+
+  // For the repeated-measures component's inner model: skip inference, tests
+  // and marginal means in Build; fit without progress reports.
+  void SetSkipPostEstimation(bool skip) { fbSkipPostEstimation = skip; }
+  void DisableProgress() { fbReportProgress = false; }
+
+  int32_t GetOption() const { return fOption; }
+  const QVRInference* GetInference() const { return fpInference.get(); }
+  const QVROmnibusTest* GetOmnibusTest() const { return fpOmnibusTest.get(); }
+  QVROptimizerForQVRM* GetFittedOptimizer() const { return fpOptimizer.get(); }
+  const QVRDesignMatrix* GetDesignMatrix() const { return fpDesignMatrix.get(); }
+  const QVRFactorTables& GetFactorTables() const { return fFactorTables; }
+  // The host's stop request, polled once and then remembered.
+  bool IsCancelled() { return fCancelChecker.IsCancelled(); }
+
+ private:
+  void BuildEffectInfo();
+  // Drops the fitted objects (optimizer and everything computed from it).
+  void ResetFit();
+
+  const QVR::QVRSettings* fpSettings;  // not owned
+  QVR::QVRStatus fStatus;
+  std::unique_ptr<QVRDesignMatrix> fpDesignMatrix;
+  std::unique_ptr<QVROptimizerForQVRM> fpOptimizer;
+  std::unique_ptr<QVRInference> fpInference;
+  std::unique_ptr<QVROutputStats> fpOutputStats;
+  QVR::QVRWarningList fvModelWarnings;
+  QVR::QVRWarningList fvTestWarnings;
+  QVR::QVRWarningList fvEmmeansWarnings;
+  std::vector<QVREffectInfo> fvEffectInfo;
+  std::unique_ptr<QVROmnibusTest> fpOmnibusTest;
+  QVRFactorTables fFactorTables;
+  std::vector<QVRRegrParameter> fvParameters;
+  std::vector<int32_t> fvResponseCategories;
+  bool fbDataRead = false;
+  bool fbSkipPostEstimation = false;
+  bool fbReportProgress = true;
+  QVR::QVRCancelChecker fCancelChecker;
+  int32_t fOption = 0;
+};

@@ -1,0 +1,132 @@
+// Wald tests of the model effects. For every effect a contrast matrix L over
+// the parameters states the hypothesis that the effect contributes nothing;
+// the subclasses build it (Type I sequential, Type III adjusted for every
+// effect that does not contain the effect), this class reduces it to full
+// row rank and tests it with the tester (QVRModelTests).
+//
+// Hypothesis rows come from the sweep operator on the cross-product matrix
+// S = X′WX of the fit: after sweeping a set of columns, the row of a swept
+// column j of H = S⁻S has 1 at j, 0 at every other swept column and the
+// coefficients of the regression of each unswept column on the swept ones
+// elsewhere; H β is estimable whatever generalized inverse the fit used.
+//
+// Coordinates. S is given in the design's row coordinates: the parameter
+// positions of an ordinary model, or, for the ordinal multinomial, one
+// threshold slot (column 0) followed by the effect positions. When S is on
+// the transformed scale of the design (X̃ = X R, centered and scaled
+// columns), the hypothesis row of column j is carried back to the original
+// parameters as (1/s_j) H̃_j T with T = R⁻¹: with the intercept swept first
+// (R is triangular in that order) H = R H̃ T, and R's row j is e_j/s_j. The
+// multinomial's thresholds are inserted in place of the slot at the end:
+// the slot's column becomes the last threshold's and the others get
+// coefficient 0 (the slot itself is always swept first, so its coefficient
+// is 0 in every effect's hypothesis row); the general estimable function
+// has the slot's row once for every threshold.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/QVRStatus.h"
+#include "host/math/MCBitSet.h"
+#include "host/math/MCRectMatrix.h"
+#include "host/math/MCSymMatrix.h"
+#include "inference/QVRModelTestStats.h"
+
+class QVRDesignMatrix;
+class QVRModelTests;
+namespace QVR {
+class QVRModelEffect;
+class QVRSettings;
+}
+namespace MCComponentDisplay {
+class DisplayContext;
+}
+
+// Everything the effect tests read, given once.
+struct QVREffectTestData {
+  const QVR::QVRSettings* fpSettings = nullptr;       // effects, singularity tolerance, estimable functions
+  const QVRDesignMatrix* fpDesignMatrix = nullptr;    // effect positions, layout, transformation maps
+  MCSymMatrix fSSCP;                                  // "The original SSCP matrix X'*W*X" (row coordinates)
+  // S is on the transformed scale of the design (ordinary models only; the
+  // multinomial's matrix is always on the original scale).
+  bool fbSSCPTransformed = false;
+  // The columns the fit estimated (row coordinates; empty: all). A column the
+  // fit found redundant is never swept, so that every effect keeps the
+  // degrees of freedom of the fitted parameterisation whatever the order of
+  // the sweeps (a covariate aliased with a later-swept factor must not take
+  // that factor's degrees of freedom in a Type III sweep).
+  MCBitSet fNonRedundant;
+};
+
+class QVRDefaultModelEffectTest {
+ public:
+  QVRDefaultModelEffectTest() = default;
+  virtual ~QVRDefaultModelEffectTest() = default;
+  QVRDefaultModelEffectTest(const QVRDefaultModelEffectTest&) = delete;
+  QVRDefaultModelEffectTest& operator=(const QVRDefaultModelEffectTest&) = delete;
+
+  // The shared data and the tester (not owned; both must outlive the
+  // tests). Creates a fresh result record and, when the settings ask for
+  // estimable functions, the general estimable function matrix.
+  virtual void SetSharedData(QVREffectTestData data, const QVRModelTests* tester);
+  // Builds and tests the L matrix of every effect in model order. Returns
+  // InternalError without shared data, GEFMatrixEmpty (warning) for an empty
+  // general estimable function, LMatrixNCols from the tester, otherwise the
+  // last warning of the effects (InternalError for an effect whose L failed,
+  // LMatrixEmpty for one without hypothesis rows) or success.
+  virtual QVR::QVRStatus& ComputeTests(QVR::QVRStatus& status);
+  virtual void Display(const MCComponentDisplay::DisplayContext& display) const;
+  // The hypothesis rows of effect `effect` into the working matrix (row
+  // coordinates), with the 1-based parameter index each row came from.
+  virtual bool BuildEffectL(int32_t effect, std::vector<int32_t>& rowIndices) = 0;
+
+  const QVRModelTestStats* GetModelTestStats() const { return fpModelTestStats.get(); }
+  std::unique_ptr<QVRModelTestStats> ReleaseModelTestStats() { return std::move(fpModelTestStats); }
+  // The general estimable function: one row per non-redundant parameter
+  // (parameter coordinates); empty unless the settings ask for it.
+  const MCRectMatrix& GetGEFMatrix() const { return fGEF; }
+  // Every warning of the last ComputeTests (LMatrixEmpty carries the
+  // effect index as integer detail 0).
+  const QVR::QVRWarningList& GetWarnings() const { return fvWarnings; }
+
+ protected:
+  int32_t GetNEffects() const;
+  const QVR::QVRModelEffect& GetEffect(int32_t e) const;
+  // Row-coordinate columns of effect e.
+  int32_t GetEffectFirst(int32_t e) const;
+  int32_t GetEffectCount(int32_t e) const;
+  // The intercept column (the multinomial's threshold slot), or −1.
+  int32_t GetInterceptColumn() const;
+  int32_t GetNColumns() const { return fData.fSSCP.GetNRows(); }
+  double GetSingularTol() const;
+
+  // Sweeps columns first … first+count−1 of w (pivot test against S's own
+  // diagonal); returns the number swept (not aliased).
+  int32_t SweepColumns(MCSymMatrix& w, MCBitSet& swept, int32_t first, int32_t count) const;
+  // The hypothesis rows of the swept columns first … first+count−1 of w, as
+  // rows in original row coordinates; `columns` receives their columns.
+  // Entries of the swept matrix below 1e-8 count as 0 and entries within
+  // 1e-8 of ±1 as ±1, so that coefficients print as the integers they are.
+  int32_t ExtractRows(const MCSymMatrix& w, const MCBitSet& swept, int32_t first, int32_t count,
+                      MCRectMatrix& rows, std::vector<int32_t>& columns) const;
+  // Appends rows to the working matrix, with 1-based parameter indices.
+  void AppendToL(const MCRectMatrix& rows, const std::vector<int32_t>& columns,
+                 std::vector<int32_t>& rowIndices);
+
+  QVREffectTestData fData;
+  const QVRModelTests* fpTester = nullptr;                  // not owned
+  MCRectMatrix fL;                                          // "The contrast L matrix"
+  std::vector<double> fvSSCPDiagonal;                       // diagonal of S
+  std::unique_ptr<QVRModelTestStats> fpModelTestStats;
+  MCRectMatrix fGEF;
+  QVR::QVRWarningList fvWarnings;
+
+ private:
+  // Rows in row coordinates → parameter coordinates (threshold columns
+  // inserted for the multinomial).
+  void WidenToParameters(MCRectMatrix& rows) const;
+  void BuildGEF();
+  bool fbHasData = false;
+};

@@ -1,0 +1,100 @@
+// The inference of one fit: goodness of fit (on construction), the
+// statistics of every parameter estimate, the covariance matrices of the
+// estimates, and the Wald tests of the model effects with their L matrices
+// and the general estimable function.
+//
+// Everything is reported on the scale of the untransformed data (the fit's
+// back-transformed estimates and covariance when the data were transformed).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/QVRStatus.h"
+#include "host/math/MCRectMatrix.h"
+#include "host/math/MCSymMatrix.h"
+#include "inference/QVRGoodnessOfFit.h"
+#include "inference/QVRModelTestStats.h"
+#include "inference/QVRModelTests.h"
+#include "inference/QVRRegrParameterStats.h"
+
+class QVROptimizerForQVRM;
+class QVRDefaultModelEffectTest;
+struct QVREffectTestData;
+namespace QVR {
+class QVRSettings;
+}
+namespace MCComponentDisplay {
+class DisplayContext;
+}
+
+class QVRInference {
+ public:
+  // The fit must have been estimated (and post-estimated); it must outlive
+  // this object.
+  explicit QVRInference(QVROptimizerForQVRM& fit);
+  ~QVRInference();
+  QVRInference(const QVRInference&) = delete;
+  QVRInference& operator=(const QVRInference&) = delete;
+
+  // One record per regression parameter, then the scale, then (negative
+  // binomial) k:
+  //  - regression parameter i: redundant when the fit's final set leaves it
+  //    out; a redundant one, or one the initial set leaves out, has missing
+  //    statistics; otherwise SE = √Cᵢᵢ, limits β ∓ z SE (z the normal
+  //    quantile of the level), Wald chi-square (β/SE)² on 1 df; a zero SE
+  //    gives a missing chi-square and significance 0 (β ≠ 0) or missing;
+  //  - scale (k): not estimated by maximum likelihood: SE 0 and both limits
+  //    the value; estimated: with h the log-likelihood's second derivative in
+  //    log φ (log k), s = √(−1/h), SE = s φ, limits φ e^(∓zs), missing for
+  //    h ≥ 0, 0 when the value itself is 0 (redundant); no test.
+  // ComputeCovarianceFailed (warning, nothing computed) when the fit has no
+  // covariance matrix.
+  QVR::QVRStatus& ComputeParameterStats(QVR::QVRStatus& status);
+  // The covariance of the regression parameters in the fit's coordinates
+  // ("model-based") and on the original scale, and the correlation matrix
+  // of the latter (missing for a parameter without positive variance).
+  QVR::QVRStatus& ComputeCovarianceStats(QVR::QVRStatus& status);
+  // The Wald tests of the settings' analysis type (Type I, Type III or
+  // both) and, when asked for, the general estimable function. Warnings of
+  // the effects go to `warnings`; the returned status is the last one.
+  QVR::QVRStatus& ComputeEffectTests(QVR::QVRStatus& status, QVR::QVRWarningList& warnings);
+
+  const QVRGoodnessOfFit& GetGoodnessOfFit() const { return fGoodnessOfFit; }
+  const std::vector<QVRRegrParameterStats>& GetParameterStats() const { return fvParamStats; }
+  const MCSymMatrix& GetModelCovariance() const { return fModelCovariance; }
+  const MCSymMatrix& GetCovariance() const { return fCovariance; }
+  const MCSymMatrix& GetCorrelation() const { return fCorrelation; }
+  const QVRModelTestStats* GetTypeIModelTestStats() const { return fpTypeIModelTestStats.get(); }
+  const QVRModelTestStats* GetTypeIIIModelTestStats() const { return fpTypeIIIModelTestStats.get(); }
+  const MCRectMatrix& GetGEFMatrix() const { return fGEF; }
+  const QVRModelTests* GetTester() const { return fpTester.get(); }
+  QVROptimizerForQVRM& GetFit() const { return fFit; }
+
+  // The cross-product matrix X′WX the effect tests sweep, in the design's
+  // row coordinates: the weighted least-squares cross-products at the
+  // estimates (transformed scale when the data are), or for the ordinal
+  // multinomial the fit's information with its thresholds summed into one
+  // location column.
+  QVR::QVRStatus& BuildEffectTestData(QVR::QVRStatus& status, QVREffectTestData& data) const;
+
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
+
+ private:
+  QVR::QVRStatus& RunEffectTest(QVR::QVRStatus& status, QVRDefaultModelEffectTest& test,
+                                const QVREffectTestData& data, std::unique_ptr<QVRModelTestStats>& result,
+                                QVR::QVRWarningList& warnings);
+
+  QVROptimizerForQVRM& fFit;
+  const QVR::QVRSettings& fSettings;
+  QVRGoodnessOfFit fGoodnessOfFit;                        // "Goodness of Fit statistics"
+  std::vector<QVRRegrParameterStats> fvParamStats;        // "Model parameters statistics"
+  MCSymMatrix fModelCovariance;
+  MCSymMatrix fCovariance;
+  MCSymMatrix fCorrelation;
+  std::unique_ptr<QVRModelTests> fpTester;
+  std::unique_ptr<QVRModelTestStats> fpTypeIModelTestStats;
+  std::unique_ptr<QVRModelTestStats> fpTypeIIIModelTestStats;
+  MCRectMatrix fGEF;
+};
