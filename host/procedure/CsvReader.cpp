@@ -27,12 +27,30 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 // A field's text for a message (valid UTF-8): at most kMaxShownBytes bytes,
-// cut at a character boundary.
+// cut at a character boundary, control characters written as escapes so
+// that the message stays on one line.
 std::string Shown(std::string_view text) {
-  if (text.size() <= static_cast<std::size_t>(kMaxShownBytes)) return std::string(text);
-  std::size_t cut = kMaxShownBytes;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) --cut;
-  return std::string(text.substr(0, cut)) + "...";
+  std::string_view head = text;
+  if (text.size() > static_cast<std::size_t>(kMaxShownBytes)) {
+    std::size_t cut = kMaxShownBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) --cut;
+    head = text.substr(0, cut);
+  }
+  std::string out;
+  for (const char c : head) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += fmt::format("\\x{:02X}", static_cast<unsigned>(c));
+    } else {
+      out.push_back(c);
+    }
+  }
+  return head.size() < text.size() ? out + "..." : out;
 }
 
 std::string Plural(long long n, std::string_view one, std::string_view many) {

@@ -8,8 +8,10 @@
 // (from the dictionary); an undeclared column is numeric when every non-empty
 // field is a number (FastNumber), else string. In a numeric column an empty
 // (or blank) field is the system-missing value, and a field that is not a
-// number is an error. A string column keeps its fields exactly; its width is
-// the declared one, or the longest value (at least 1 byte, at most 32767).
+// number is an error. (A number equal to the system-missing value, the
+// lowest double, is read as missing: no data value can be that one.) A
+// string column keeps its fields exactly; its width is the declared one, or
+// the longest value (at least 1 byte, at most 32767).
 // Numeric variables are given the print format F w.d that shows their values
 // (d the most decimals written, at most 16), level scale; strings level
 // nominal.

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"a,1x\n", "data.csv, line 1, column 2: \"1x\"" + kNameRule},
         ErrorCase{"a,by\n", "data.csv, line 1, column 2: \"by\"" + kNameRule},
         ErrorCase{"a,\"b c\"\n", "data.csv, line 1, column 2: \"b c\"" + kNameRule},
+        ErrorCase{"a,\"b\r\nc\"\n", "data.csv, line 1, column 2: \"b\\r\\nc\"" + kNameRule},
         ErrorCase{"Age,x,AGE\n", "data.csv, line 1, column 3: the variable name AGE repeats Age of column 1 (names "
                                  "ignore letter case)."},
         ErrorCase{"a,b\xC3\n", "data.csv, line 1, column 2: the variable name is not valid UTF-8 (byte 2 is 0xC3)."},
@@ -211,6 +214,32 @@ TEST(CsvOptionsTest, OtherDelimitersAndRefusedOnes) {
     EXPECT_EQ(result.Error(), "The delimiter must be one ASCII character other than a letter, a digit, a quote, '.', "
                               "'+', '-' or a line end.");
   }
+}
+
+// Random texts over the bytes that matter to the scanner: every one is read
+// or refused with a located message, never half-read (run it under the
+// sanitizers to see that no byte outside the text is touched).
+TEST(CsvRobustness, RandomTextsAreReadWholeOrRefused) {
+  const std::string alphabet[] = {"a", "1", ".5", ",", "\"", "\n", "\r", "\r\n", " ", "\xFF", "\xC3\xBC", "e", "-"};
+  std::mt19937 random(99);
+  int read = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = (i % 3 != 0) ? "a,b\n" : "";
+    const int length = static_cast<int>(random() % 24);
+    for (int k = 0; k < length; ++k) text += alphabet[random() % std::size(alphabet)];
+    const auto result = Read(text);
+    if (!result.Ok()) {
+      ASSERT_EQ(result.Error().rfind("data.csv", 0), 0u) << result.Error();
+      continue;
+    }
+    ++read;
+    const IndependentDataStore& data = *result.Value();
+    for (int c = 0; c < data.ColumnCount(); ++c) {
+      const std::size_t n = data.GetVariable(c)->IsNumeric() ? data.NumericColumn(c).size() : data.StringColumn(c).size();
+      ASSERT_EQ(n, static_cast<std::size_t>(data.CaseCount()));
+    }
+  }
+  EXPECT_GT(read, 1000);
 }
 
 class CsvFiles : public ::testing::Test {
