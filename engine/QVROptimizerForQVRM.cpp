@@ -294,6 +294,7 @@ QVRStatus& QVROptimizerForQVRM::ComputeInitialValues(QVRStatus& status) {
   } else if (InitialBeta(status).IsError()) {
     return status;
   }
+  const bool sweptStart = init.empty() && !fDesignMatrix.IsMultinomial();
   if (status.IsWarning()) AddWarning(status);
   status = QVRStatus();
   fvBetaPrev = fvBeta;
@@ -306,6 +307,11 @@ QVRStatus& QVROptimizerForQVRM::ComputeInitialValues(QVRStatus& status) {
   Evaluate(status, false);
   if (!status.IsError()) {
     if (!InvertCurrent()) return status = Error(ErrorCode::InternalError);
+    if (fbUnexpectedSingularity && sweptStart && RestrictInitialStep()) {
+      fbUnexpectedSingularity = false;
+      if (Evaluate(status, false).IsError()) return status;
+      if (!InvertCurrent()) return status = Error(ErrorCode::InternalError);
+    }
     if (fbUnexpectedSingularity || (fInitRedunInfo.InRange(0, p) == 0 && p > 0)) {
       fStopCode = 4;
       status = Warning(ErrorCode::SingularHessian);
@@ -315,6 +321,38 @@ QVRStatus& QVROptimizerForQVRM::ComputeInitialValues(QVRStatus& status) {
   fLogLikelihoodPrev = fLogLikelihood;
   ReportIteration(0);
   return status;
+}
+
+bool QVROptimizerForQVRM::RestrictInitialStep() {
+  // The sweep of the initial step and the factorization of the information
+  // judge an exactly aliased column against the same relative tolerance, but
+  // on different sums, each rounded over every record: with many records a
+  // column that the information shows to be aliased can pass the sweep's
+  // test by rounding alone. The information decides; the initial step is
+  // solved again without the columns it drops, which leaves the linear
+  // predictor as it was up to that rounding.
+  MCBitSet kept = fInitRedunInfo.GetSubset(0, fNParams);
+  bool dropped = false;
+  for (int32_t j = 0; j < fNParams; ++j) {
+    if (kept.IsIn(j) && !fCurrentRedunInfo.IsIn(j)) {
+      kept.Set(j, false);
+      dropped = true;
+    }
+  }
+  if (!dropped || fCurrentRedunInfo.IsNewFalse(kept)) return false;
+  MCSymMatrix sscp = fpLLGradHessian->GetPreStatFactory().GetSSCP();
+  for (int32_t j = 0; j < fNParams; ++j) {
+    if (kept.IsIn(j)) continue;
+    for (int32_t k = 0; k <= fNParams; ++k) sscp.SetElem(j, k, 0.0);
+  }
+  MCBitSet swept;
+  if (sscp.GetRegCoeffs(fSettings.GetSingularTol(), fvBeta, &swept) < 0) return false;
+  swept.Resize(fNParams);
+  FixInitialRedundancy(swept);
+  for (int32_t j = 0; j < fNParams; ++j)
+    if (!swept.IsIn(j)) fvBeta[j] = 0.0;
+  fvBetaPrev = fvBeta;
+  return true;
 }
 
 bool QVROptimizerForQVRM::CheckConvergence() {

@@ -109,6 +109,10 @@ class QVROptimizerForQVRM : public QVROptimizer {
   bool InvertCurrent();
   // β, φ, k at fraction `step` of Δ from the previous iteration.
   void TakeStep(double step);
+  // After the first inversion: the initial weighted least-squares step again
+  // without the parameters that the information shows to be aliased. False
+  // when there are none (or the information lost others too).
+  bool RestrictInitialStep();
   // Convergence after an accepted step; may set stopping code 11.
   bool CheckConvergence();
   // Zeroes φ when it is negligible against the response's spread; on a zero
