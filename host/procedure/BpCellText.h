@@ -87,9 +87,9 @@ class BpNumber final : public BpCellText {
 
 // What a variable or a data value shows.
 enum class BpShow {
-  Name,   // the variable's name, or the data value itself
-  Label,  // the label when there is one, else the name or value
-  Both,   // "label (name)" or "label (value)" when there is a label
+  Name,  // the variable's name, or the data value itself
+  Label, // the label when there is one, else the name or value
+  Both,  // "label (name)" or "label (value)" when there is a label
 };
 
 // A variable by name or label. The name and label are copied when the text

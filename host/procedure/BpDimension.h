@@ -46,8 +46,7 @@ class BpNode {
 // A leaf of a dimension: a row, column or layer of the table.
 class BpCategory final : public BpNode {
  public:
-  BpCategory(const BpCellText& label, BpGroup* parent, BpDimension* dimension)
-      : BpNode(label, parent, dimension) {}
+  BpCategory(const BpCellText& label, BpGroup* parent, BpDimension* dimension) : BpNode(label, parent, dimension) {}
 
   // A footnote on the category's label.
   BpCategory& Note(const BpAnnotation& note);

@@ -38,7 +38,7 @@ std::string Unsigned0(std::string text) {
 std::string BpFixedStyle::Format(double value) const {
   std::string out;
   if (SpecialText(value, out)) return out;
-  if (value == 0.0) value = 0.0;  // drops the sign of -0
+  if (value == 0.0) value = 0.0; // drops the sign of -0
   const double a = std::fabs(value);
   const bool vanishes = fDecimals >= 1 && a != 0.0 && a < 0.5 * std::pow(10.0, -fDecimals);
   if (vanishes || a >= 1e15) return fmt::format("{:.{}E}", value, std::max(fDecimals, 1));

@@ -13,11 +13,11 @@
 #include <string>
 
 enum class BpFormatKind {
-  Fixed,              // d decimals
-  Percent,            // d decimals and "%"; the value is already a percentage
-  Significance,       // a p-value with d decimals, small values as "<0.001"
-  WholeOrFixed,       // whole numbers without decimals, others with d decimals
-  SignificantDigits,  // d significant digits
+  Fixed,             // d decimals
+  Percent,           // d decimals and "%"; the value is already a percentage
+  Significance,      // a p-value with d decimals, small values as "<0.001"
+  WholeOrFixed,      // whole numbers without decimals, others with d decimals
+  SignificantDigits, // d significant digits
 };
 
 class IBpNumberStyle {

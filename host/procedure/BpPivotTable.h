@@ -32,8 +32,7 @@ class BpPivotTable {
   // A cell's address: one category per dimension, in dimension order.
   using CellKey = std::vector<const BpCategory*>;
 
-  BpPivotTable(std::string_view id, BpString title, std::vector<BpSplitValue> split,
-               std::vector<BpString> headings);
+  BpPivotTable(std::string_view id, BpString title, std::vector<BpSplitValue> split, std::vector<BpString> headings);
   BpPivotTable(const BpPivotTable&) = delete;
   BpPivotTable& operator=(const BpPivotTable&) = delete;
 

@@ -44,8 +44,8 @@ class BpProcedure final : public BpHeading {
   std::string Text(const BpString& text) const { return text.Text(GetCatalogue()); }
 
   // ---- Number formats (decimals of the text and HTML renderings) ----
-  static BpFormatSpec Count() { return {BpFormatKind::WholeOrFixed, 3}; }        // 12, or 12.500 when weighted
-  static BpFormatSpec Percent() { return {BpFormatKind::Percent, 1}; }           // 37.5%
+  static BpFormatSpec Count() { return {BpFormatKind::WholeOrFixed, 3}; } // 12, or 12.500 when weighted
+  static BpFormatSpec Percent() { return {BpFormatKind::Percent, 1}; }    // 37.5%
   static BpFormatSpec Mean() { return {BpFormatKind::Fixed, 4}; }
   static BpFormatSpec StdDev() { return {BpFormatKind::Fixed, 4}; }
   static BpFormatSpec Sum() { return {BpFormatKind::Fixed, 3}; }
@@ -53,11 +53,11 @@ class BpProcedure final : public BpHeading {
   static BpFormatSpec CoefficientSE() { return {BpFormatKind::Fixed, 3}; }
   static BpFormatSpec CoefficientVar() { return {BpFormatKind::Fixed, 3}; }
   static BpFormatSpec Correlation() { return {BpFormatKind::Fixed, 3}; }
-  static BpFormatSpec Significance() { return {BpFormatKind::Significance, 3}; }  // 0.042, <0.001
+  static BpFormatSpec Significance() { return {BpFormatKind::Significance, 3}; } // 0.042, <0.001
   static BpFormatSpec GeneralStat() { return {BpFormatKind::Fixed, 3}; }
-  static BpFormatSpec SigDigit() { return {BpFormatKind::SignificantDigits, 3}; }  // 0.05
+  static BpFormatSpec SigDigit() { return {BpFormatKind::SignificantDigits, 3}; } // 0.05
   static BpFormatSpec Proportion() { return {BpFormatKind::Fixed, 3}; }
-  static BpFormatSpec CountOrCoefficent() { return {BpFormatKind::WholeOrFixed, 3}; }  // 1, 0.333
+  static BpFormatSpec CountOrCoefficent() { return {BpFormatKind::WholeOrFixed, 3}; } // 1, 0.333
   // The print format of a variable: its decimals.
   static BpFormatSpec Variable(const VEXA_Format& format) { return {BpFormatKind::Fixed, format.fDecimals}; }
 
@@ -81,5 +81,5 @@ class BpProcedure final : public BpHeading {
   IMessageSink& fMessages;
   std::vector<BpSplitValue> fvSplit;
   BpDimension* fpNotesDimension = nullptr;
-  std::map<std::string, BpGroup*> fNotesGroups;  // by key
+  std::map<std::string, BpGroup*> fNotesGroups; // by key
 };

@@ -44,6 +44,6 @@ class FacSTDictionary final : public ITextCatalogue {
 
   const std::string* Find(std::string_view procedure, std::string_view key) const;
 
-  std::map<std::string, Table, std::less<>> fTables;  // by upper-case procedure name
+  std::map<std::string, Table, std::less<>> fTables; // by upper-case procedure name
   std::string fProcedure;
 };

@@ -92,8 +92,7 @@ constexpr std::array kKorvel{
     FacSTEntry{"No convergence due error ...", "The search did not converge because of a numerical error."},
     FacSTEntry{"Iteration History for Type I ...", "Iteration History for Type I Likelihood Ratio Tests"},
     FacSTEntry{"Iteration History for Type III ...", "Iteration History for Type III Likelihood Ratio Tests"},
-    FacSTEntry{"Iteration History for PLCI ...",
-               "Iteration History for Profile Likelihood Confidence Intervals"},
+    FacSTEntry{"Iteration History for PLCI ...", "Iteration History for Profile Likelihood Confidence Intervals"},
     FacSTEntry{"Redundant parameters... Dependent ^1 Model [%1:, ^1:]2",
                "Redundant parameters are not displayed. Their values are always zero in all iterations. Dependent "
                "Variable: ^1. Model: [%1:, ^1:]2."},
@@ -114,8 +113,7 @@ constexpr std::array kKorvel{
     FacSTEntry{"Events ^1 Trials ^2 Model", "Events Variable: ^1. Trials: ^2."},
     FacSTEntry{"Events ^1 Trials ^2 Model [%1:, ^1:]3", "Events Variable: ^1. Trials: ^2. Model: [%1:, ^1:]3."},
     FacSTEntry{"Dependent ^1 Model Offset ^2", "Dependent Variable: ^1. Offset: ^2."},
-    FacSTEntry{"Dependent ^1 Model [%1:, ^1:]2 Offset ^3",
-               "Dependent Variable: ^1. Model: [%1:, ^1:]2. Offset: ^3."},
+    FacSTEntry{"Dependent ^1 Model [%1:, ^1:]2 Offset ^3", "Dependent Variable: ^1. Model: [%1:, ^1:]2. Offset: ^3."},
     FacSTEntry{"Dependent ^1 = ^2 Model [%1:, ^1:]3 Offset ^4",
                "Dependent Variable: ^1 = ^2. Model: [%1:, ^1:]3. Offset: ^4."},
     FacSTEntry{"Events ^1 Trials ^2 Model Offset ^3", "Events Variable: ^1. Trials: ^2. Offset: ^3."},
@@ -214,8 +212,8 @@ constexpr std::array kKorvel{
                "There is at least one case that is invalid for the ^1 link function in the last iteration; the "
                "model cannot be fitted."},
     FacSTEntry{"There is at least one invalid case in the last iteration ^1 for split file [%1 = %2:,^1 = ^2:]2 ...",
-               "There is at least one case that is invalid for the ^1 link function in the last iteration for split "
-               KORVEL_SPLIT "2; the model cannot be fitted."},
+               "There is at least one case that is invalid for the ^1 link function in the last iteration for "
+               "split " KORVEL_SPLIT "2; the model cannot be fitted."},
     FacSTEntry{"All cases are invalid with link ^1...",
                "All cases are invalid for the ^1 link function; the model cannot be fitted. See the iteration "
                "history."},
@@ -261,8 +259,8 @@ constexpr std::array kKorvel{
                "The maximum number of iterations was reached but convergence was not achieved."},
     FacSTEntry{"The maximum number of iterations was reached but convergence was not achieved for split [%1 = "
                "%2:,^1 = ^2:]1 ...",
-               "The maximum number of iterations was reached but convergence was not achieved for split "
-               KORVEL_SPLIT "1."},
+               "The maximum number of iterations was reached but convergence was not achieved for split " KORVEL_SPLIT
+               "1."},
     FacSTEntry{"^1 procedure continues ...",
                "The ^1 procedure continues despite the above warning(s). Subsequent results are based on the last "
                "iteration; their validity is uncertain."},
@@ -311,9 +309,10 @@ constexpr std::array kKorvel{
                "2 have a negative dependent value, which the ^1 distribution does not allow; they are not used."},
     FacSTEntry{"Dependent variable must have two values...",
                "The dependent variable of a binomial model must have exactly two distinct valid values."},
-    FacSTEntry{"Dependent variable must have two values for split [%1 = %2:,^1 = ^2:]1...",
-               "The dependent variable of a binomial model must have exactly two distinct valid values in split "
-               KORVEL_SPLIT "1."},
+    FacSTEntry{
+        "Dependent variable must have two values for split [%1 = %2:,^1 = ^2:]1...",
+        "The dependent variable of a binomial model must have exactly two distinct valid values in split " KORVEL_SPLIT
+        "1."},
     FacSTEntry{"Dependent variable must have at least two values...",
                "The dependent variable of a multinomial model must have at least two distinct valid values."},
     FacSTEntry{"Dependent variable must have at least two values for split [%1 = %2:,^1 = ^2:]1...",

@@ -17,19 +17,19 @@
 #include "host/procedure/TextCatalogue.h"
 
 enum class OutputItemKind {
-  Title,    // a procedure's title (one per command run)
-  Heading,  // a heading in the procedure's outline
-  Table,    // a pivot table
-  Message,  // an error, warning or note
+  Title,   // a procedure's title (one per command run)
+  Heading, // a heading in the procedure's outline
+  Table,   // a pivot table
+  Message, // an error, warning or note
 };
 
 struct OutputItem {
   OutputItemKind fKind = OutputItemKind::Message;
-  MessageLevel fLevel = MessageLevel::Note;  // messages
-  std::string fMessage;                      // messages: the finished text
-  BpString fText;                            // titles and headings
-  int fDepth = 0;                            // headings: 1 directly under the procedure
-  std::unique_ptr<BpPivotTable> fpTable;     // tables
+  MessageLevel fLevel = MessageLevel::Note; // messages
+  std::string fMessage;                     // messages: the finished text
+  BpString fText;                           // titles and headings
+  int fDepth = 0;                           // headings: 1 directly under the procedure
+  std::unique_ptr<BpPivotTable> fpTable;    // tables
 };
 
 class OutputDocument final : public IMessageSink {

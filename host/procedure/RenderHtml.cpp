@@ -86,7 +86,8 @@ std::string HeaderHtml(const RenderedTable& t) {
                            (c == 0 || !SameUpTo(t, c - 1, c, below));
         if (alone) {
           const RenderedLabel* m = At(t, c, below);
-          out += "<th" + Span("rowspan", below - level + 1) + ">" + HtmlEscape(m->fText) + Markers(m->fvNotes) + "</th>";
+          out +=
+              "<th" + Span("rowspan", below - level + 1) + ">" + HtmlEscape(m->fText) + Markers(m->fvNotes) + "</th>";
           for (int k = level; k <= below; ++k) done[c][static_cast<std::size_t>(k)] = true;
         } else {
           out += "<th></th>";
@@ -96,8 +97,8 @@ std::string HeaderHtml(const RenderedTable& t) {
       }
       std::size_t last = c;
       while (last + 1 < nColumns && SameUpTo(t, c, last + 1, level)) ++last;
-      out += "<th" + Span("colspan", static_cast<int>(last - c + 1)) + ">" + HtmlEscape(l->fText) + Markers(l->fvNotes) +
-             "</th>";
+      out += "<th" + Span("colspan", static_cast<int>(last - c + 1)) + ">" + HtmlEscape(l->fText) +
+             Markers(l->fvNotes) + "</th>";
       c = last + 1;
     }
     out += "</tr>\n";
@@ -115,7 +116,9 @@ std::string BodyHtml(const RenderedTable& t) {
       for (int s = l.fLevel; s < l.fLevel + l.fSpan; ++s) nodes[static_cast<std::size_t>(s)] = l.fpNode;
     }
     int firstNew = 0;
-    while (firstNew < t.fNStubColumns && nodes[static_cast<std::size_t>(firstNew)] == previous[static_cast<std::size_t>(firstNew)]) ++firstNew;
+    while (firstNew < t.fNStubColumns &&
+           nodes[static_cast<std::size_t>(firstNew)] == previous[static_cast<std::size_t>(firstNew)])
+      ++firstNew;
     out += "<tr>";
     for (const RenderedLabel& l : labels) {
       out += "<th" + Span("colspan", l.fSpan) + ">";
@@ -164,8 +167,8 @@ std::string RenderTableHtml(const RenderedTable& t) {
   if (t.fMinDataColumnWidth > 0 && !t.fvColumns.empty()) {
     out += "<colgroup>";
     if (t.fNStubColumns > 0) out += "<col" + Span("span", t.fNStubColumns) + ">";
-    out += "<col" + Span("span", static_cast<int>(t.fvColumns.size())) + " style=\"width:" +
-           std::to_string(t.fMinDataColumnWidth) + "ch\"></colgroup>\n";
+    out += "<col" + Span("span", static_cast<int>(t.fvColumns.size())) +
+           " style=\"width:" + std::to_string(t.fMinDataColumnWidth) + "ch\"></colgroup>\n";
   }
   const bool anyStubLabel = std::any_of(t.fvStubHeaders.begin(), t.fvStubHeaders.end(),
                                         [](const RenderedStubHeader& h) { return !h.fText.empty(); });

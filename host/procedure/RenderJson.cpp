@@ -1,7 +1,6 @@
 #include "host/procedure/RenderJson.h"
 
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "host/procedure/MessageStream.h"

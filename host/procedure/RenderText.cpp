@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kGap = 2;           // blanks between columns
-constexpr int kLabelWrapAt = 10;  // a column label longer than this may wrap
+constexpr int kGap = 2;          // blanks between columns
+constexpr int kLabelWrapAt = 10; // a column label longer than this may wrap
 
 enum class Align { Left, Right, Center };
 
@@ -163,7 +163,8 @@ class TextTable {
 
   std::string CellText(const RenderedCell& cell, std::size_t c) const {
     if (cell.fKind != RenderedCell::Kind::Number) return Pad(Marked(cell.fText, cell.fvNotes), fvData[c], Align::Left);
-    return Pad(Clean(cell.fText), fvData[c] - fvMarks[c], Align::Right) + Pad(MarkerText(cell.fvNotes), fvMarks[c], Align::Left);
+    return Pad(Clean(cell.fText), fvData[c] - fvMarks[c], Align::Right) +
+           Pad(MarkerText(cell.fvNotes), fvMarks[c], Align::Left);
   }
 
   // The label of column c at a level, or null.
@@ -231,8 +232,10 @@ class TextTable {
     std::vector<std::string> parts;
     int s = 0;
     for (const RenderedStubHeader& h : fT.fvStubHeaders) {
-      for (; s < h.fStart; ++s) parts.push_back(std::string(static_cast<std::size_t>(fvStub[static_cast<std::size_t>(s)]), ' '));
-      parts.push_back(Pad(withLabels ? Clean(h.fText) : std::string(), SpanWidth(fvStub, h.fStart, h.fSpan), Align::Left));
+      for (; s < h.fStart; ++s)
+        parts.push_back(std::string(static_cast<std::size_t>(fvStub[static_cast<std::size_t>(s)]), ' '));
+      parts.push_back(
+          Pad(withLabels ? Clean(h.fText) : std::string(), SpanWidth(fvStub, h.fStart, h.fSpan), Align::Left));
       s = h.fStart + h.fSpan;
     }
     return parts;
@@ -263,7 +266,7 @@ class TextTable {
       for (std::size_t i = 0; i < height; ++i) {
         std::vector<std::string> parts = StubHeader(lastLevel && i + 1 == height);
         AppendSpans(parts, spans, [&](const HeaderSpan& s, int width) {
-          const std::size_t blank = height - s.fvLines.size();  // labels sit on the level's last lines
+          const std::size_t blank = height - s.fvLines.size(); // labels sit on the level's last lines
           const std::string text = i >= blank ? s.fvLines[i - blank] : std::string();
           if (s.fFirst != s.fLast) return Pad(text, width, Align::Center);
           const auto c = static_cast<std::size_t>(s.fFirst);
@@ -276,9 +279,8 @@ class TextTable {
       }
       if (!lastLevel) {
         std::vector<std::string> parts = StubHeader(false);
-        AppendSpans(parts, spans, [](const HeaderSpan&, int width) {
-          return std::string(static_cast<std::size_t>(width), '-');
-        });
+        AppendSpans(parts, spans,
+                    [](const HeaderSpan&, int width) { return std::string(static_cast<std::size_t>(width), '-'); });
         lines.push_back(Join(parts));
       }
     }
@@ -289,7 +291,8 @@ class TextTable {
   void AppendSpans(std::vector<std::string>& parts, const std::vector<HeaderSpan>& spans, Fill fill) const {
     std::size_t c = 0;
     for (const HeaderSpan& s : spans) {
-      for (; c < static_cast<std::size_t>(s.fFirst); ++c) parts.push_back(std::string(static_cast<std::size_t>(fvData[c]), ' '));
+      for (; c < static_cast<std::size_t>(s.fFirst); ++c)
+        parts.push_back(std::string(static_cast<std::size_t>(fvData[c]), ' '));
       parts.push_back(fill(s, SpanWidth(fvData, s.fFirst, s.fLast - s.fFirst + 1)));
       c = static_cast<std::size_t>(s.fLast) + 1;
     }
@@ -307,7 +310,9 @@ class TextTable {
       }
       // Labels repeat the row above up to the first stub column that differs.
       int firstNew = 0;
-      while (firstNew < fT.fNStubColumns && nodes[static_cast<std::size_t>(firstNew)] == previous[static_cast<std::size_t>(firstNew)]) ++firstNew;
+      while (firstNew < fT.fNStubColumns &&
+             nodes[static_cast<std::size_t>(firstNew)] == previous[static_cast<std::size_t>(firstNew)])
+        ++firstNew;
       std::vector<std::string> parts;
       for (const RenderedLabel& l : labels) {
         const std::string text = l.fLevel >= firstNew ? Marked(l.fText, l.fvNotes) : std::string();
@@ -353,7 +358,7 @@ class TextTable {
   const RenderedTable& fT;
   std::vector<int> fvStub;
   std::vector<int> fvData;
-  std::vector<int> fvMarks;  // room kept right of the numbers for their markers
+  std::vector<int> fvMarks; // room kept right of the numbers for their markers
   std::vector<std::vector<HeaderSpan>> fvSpans;
 };
 

@@ -31,8 +31,8 @@
 
 struct RenderedLabel {
   std::string fText;
-  std::vector<int> fvNotes;       // footnote numbers
-  const void* fpNode = nullptr;   // identity of the group or category
+  std::vector<int> fvNotes;     // footnote numbers
+  const void* fpNode = nullptr; // identity of the group or category
   // Columns: the header level (groups from the top, the dimension's leaf on
   // the dimension's last level). Rows: the first stub column, and fSpan the
   // number of stub columns (a category of a shallow path spans to the right).
@@ -43,8 +43,8 @@ struct RenderedLabel {
 struct RenderedCell {
   enum class Kind { Empty, Number, Text };
   Kind fKind = Kind::Empty;
-  double fValue = MCMV::gMissingValue;  // numbers: the full value
-  std::string fText;                    // the display text ("" for missing)
+  double fValue = MCMV::gMissingValue; // numbers: the full value
+  std::string fText;                   // the display text ("" for missing)
   std::vector<int> fvNotes;
 };
 
@@ -57,7 +57,7 @@ struct RenderedPath {
 
 struct RenderedRow {
   RenderedPath fPath;
-  std::vector<RenderedCell> fvCells;  // one per column
+  std::vector<RenderedCell> fvCells; // one per column
 };
 
 // The label of a row dimension shown above its stub columns ("" when the
@@ -75,11 +75,11 @@ struct RenderedTable {
   std::vector<std::string> fvHeadings;
   std::vector<BpSplitValue> fvSplit;
   std::vector<RenderedPath> fvColumns;
-  std::vector<bool> fvNumericColumns;  // a column holding any number
+  std::vector<bool> fvNumericColumns; // a column holding any number
   std::vector<RenderedRow> fvRows;
   std::vector<RenderedStubHeader> fvStubHeaders;
-  int fNStubColumns = 0;    // label columns of the rows
-  int fNHeaderLevels = 0;   // label levels of the columns
+  int fNStubColumns = 0;  // label columns of the rows
+  int fNHeaderLevels = 0; // label levels of the columns
   std::vector<std::string> fvFootnotes;
   std::vector<std::string> fvCaptions;
   int fMinDataColumnWidth = 0;

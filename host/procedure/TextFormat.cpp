@@ -52,7 +52,7 @@ std::size_t FindColon(std::string_view text, std::size_t from) {
     } else if (text[i] == ':') {
       return i;
     } else if (text[i] == '[') {
-      return std::string_view::npos;  // no nesting
+      return std::string_view::npos; // no nesting
     }
   }
   return std::string_view::npos;
@@ -61,8 +61,8 @@ std::size_t FindColon(std::string_view text, std::size_t from) {
 struct ListConstruct {
   std::string_view fFirst;
   std::string_view fRest;
-  std::size_t fArg;   // 0-based
-  std::size_t fEnd;   // one past the index digit
+  std::size_t fArg; // 0-based
+  std::size_t fEnd; // one past the index digit
 };
 
 // Parses "[FIRST:REST:]n" starting at the "[" at `at`.

@@ -23,11 +23,12 @@ TEST(BpComposite, BuildsArgumentsFromPartsSublistsAndSplitLists) {
 
   BpComposite metric("Metric values ^1 less than number levels split [%1 = %2:,^1 = ^2:]2. Metric = [%1:,^1:]3");
   metric.Add("dose").SplitList(kSplit).Sublist().Add("1").Add("2").Add("4").EndSublist().Finish();
-  EXPECT_EQ(metric.Text(nullptr), "Metric values dose less than number levels split region = North, year = 2020. "
-                                  "Metric = 1, 2, 4");
+  EXPECT_EQ(metric.Text(nullptr),
+            "Metric values dose less than number levels split region = North, year = 2020. "
+            "Metric = 1, 2, 4");
 
   BpComposite pairs("Covariates in model [%1=%2:, ^1=^2:]1");
-  pairs.Sublist().Add({"x", "1.5"}).Add({"z", "2"});  // left open: Finish closes it
+  pairs.Sublist().Add({"x", "1.5"}).Add({"z", "2"}); // left open: Finish closes it
   EXPECT_EQ(pairs.Text(nullptr), "Covariates in model x=1.5, z=2");
   pairs.Finish();
   EXPECT_EQ(pairs.GetArguments().size(), 1u);

@@ -41,20 +41,20 @@ TEST_F(PivotTableTest, CellsNeedOneCategoryOfEachDimension) {
   BpCategory& foreign = other.Dimension("Columns", BpPlace::Column).Category("c1");
 
   const BpNumber one(1, BpProcedure::Count());
-  EXPECT_FALSE(r1.Cell(one));                       // no column
-  EXPECT_FALSE(r1.Cell(r2, one));                   // two of one dimension
-  EXPECT_FALSE(r1.Cell(foreign, one));              // another table's category
+  EXPECT_FALSE(r1.Cell(one));          // no column
+  EXPECT_FALSE(r1.Cell(r2, one));      // two of one dimension
+  EXPECT_FALSE(r1.Cell(foreign, one)); // another table's category
   EXPECT_FALSE(r1.Cell({&c1, nullptr}, one));
   EXPECT_FALSE(r1.CellNote(r2, "note"));
   EXPECT_TRUE(t.GetCells().empty());
-  EXPECT_TRUE(c1.Cell(r2, one));                    // any order
-  EXPECT_TRUE(r2.Cell(c1, BpNumber(2, BpProcedure::Count())));  // replaces
+  EXPECT_TRUE(c1.Cell(r2, one));                               // any order
+  EXPECT_TRUE(r2.Cell(c1, BpNumber(2, BpProcedure::Count()))); // replaces
   ASSERT_EQ(t.GetCells().size(), 1u);
   const RenderedTable laid = LayOutTable(t, nullptr);
   ASSERT_EQ(laid.fvRows.size(), 2u);
   EXPECT_EQ(Texts(laid.fvRows[1].fPath.Flat()), (Strings{"g", "r2"}));
   EXPECT_EQ(laid.fvRows[1].fvCells[0].fValue, 2.0);
-  EXPECT_EQ(laid.fvRows[0].fvCells[0].fKind, RenderedCell::Kind::Empty);  // one dimension: every category shows
+  EXPECT_EQ(laid.fvRows[0].fvCells[0].fKind, RenderedCell::Kind::Empty); // one dimension: every category shows
 }
 
 TEST_F(PivotTableTest, SeveralDimensionsShowOnlyCombinationsThatHoldCells) {
@@ -96,7 +96,7 @@ TEST_F(PivotTableTest, FootnotesAreSharedAndNumberedInReadingOrder) {
   c2.Note("on c2");
   BpCategory& r1 = rows.Category("r1");
   BpCategory& r2 = rows.Category("r2");
-  r2.Note("on a cell");  // the same text as a cell's note below: one footnote
+  r2.Note("on a cell"); // the same text as a cell's note below: one footnote
   r1.CellNote(c2, "on a cell");
   r1.CellNote(c1, "first cell note");
   r2.CellNote(c1, "Parameter is redundant");
@@ -128,9 +128,9 @@ TEST(BpFormatSpec, DisplayTexts) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {BpProcedure::Coefficient(), 1.2345, "1.234"},  // 1.2345 is stored just below the half
+      {BpProcedure::Coefficient(), 1.2345, "1.234"}, // 1.2345 is stored just below the half
       {BpProcedure::Coefficient(), 1.2355, "1.236"},
-      {BpProcedure::Coefficient(), -0.0004, "-4.000E-04"},  // never a vanished "-0.000"
+      {BpProcedure::Coefficient(), -0.0004, "-4.000E-04"}, // never a vanished "-0.000"
       {BpProcedure::Coefficient(), -0.0, "0.000"},
       {BpProcedure::Coefficient(), 2e15, "2.000E+15"},
       {BpProcedure::Coefficient(), MCMV::gMissingValue, ""},
@@ -191,13 +191,13 @@ TEST(BpCellText, VariablesAndDataValuesShowNamesLabelsOrBoth) {
 }
 
 TEST_F(PivotTableTest, NotesTableCollectsEntriesWhereFirstIssued) {
-  fProcedure.AddNotes({{"Definition of Missing", "User missing excluded in korvel ..."},
-                       {"Weight Handling", "not applicable"}});
+  fProcedure.AddNotes(
+      {{"Definition of Missing", "User missing excluded in korvel ..."}, {"Weight Handling", "not applicable"}});
   BpPivotTable& table = fProcedure.PivotTable("ModelInformation", "Model Information");
   fProcedure.AddNotesWithGroup("Files", {{"Model File", BpString::Verbatim("/tmp/m.xml")}});
   fProcedure.AddNotesWithGroup("Files", {{"Parameter File", BpString::Verbatim("/tmp/p.xml")}});
   const auto& items = fDocument.GetItems();
-  ASSERT_EQ(items.size(), 3u);  // title, notes, model information
+  ASSERT_EQ(items.size(), 3u); // title, notes, model information
   EXPECT_EQ(items[0].fKind, OutputItemKind::Title);
   ASSERT_EQ(items[1].fKind, OutputItemKind::Table);
   EXPECT_EQ(items[2].fpTable.get(), &table);

@@ -31,25 +31,40 @@ TEST(TextFormat, SubstitutesPlaceholdersAndExpandsLists) {
       {"missing argument is empty", "value ^3.", {"a"}, "value ."},
       {"no placeholder", "Parameter is redundant", {}, "Parameter is redundant"},
       {"one pass: arguments are not expanded", "^1 and ^2", {"^2", "[%1:,^1:]1"}, "^2 and [%1:,^1:]1"},
-      {"split list, tight separator made readable", "split [%1 = %2:,^1 = ^2:]1", {kSplit},
+      {"split list, tight separator made readable",
+       "split [%1 = %2:,^1 = ^2:]1",
+       {kSplit},
        "split region = North, year = 2020"},
-      {"split list after plain arguments", "Response category ^1, reference category ^2, split [%1 = %2:,^1 = ^2:]3",
-       {"Yes", "No", kSplit}, "Response category Yes, reference category No, split region = North, year = 2020"},
-      {"one element only uses the first template", "[%1 = %2:,^1 = ^2:]1",
-       {TextArgument::List({{"region", "North"}})}, "region = North"},
+      {"split list after plain arguments",
+       "Response category ^1, reference category ^2, split [%1 = %2:,^1 = ^2:]3",
+       {"Yes", "No", kSplit},
+       "Response category Yes, reference category No, split region = North, year = 2020"},
+      {"one element only uses the first template",
+       "[%1 = %2:,^1 = ^2:]1",
+       {TextArgument::List({{"region", "North"}})},
+       "region = North"},
       {"empty list", "Fixed ([%1:, ^1:]1)", {TextArgument::List({})}, "Fixed ()"},
-      {"list of single fields", "Metric = [%1:,^1:]1", {TextArgument::List({{"1"}, {"2"}, {"4"}})},
-       "Metric = 1, 2, 4"},
-      {"effects joined by star", "Estimated Marginal Means [%1:* ^1:]1", {TextArgument::List({{"a"}, {"b"}, {"c"}})},
+      {"list of single fields", "Metric = [%1:,^1:]1", {TextArgument::List({{"1"}, {"2"}, {"4"}})}, "Metric = 1, 2, 4"},
+      {"effects joined by star",
+       "Estimated Marginal Means [%1:* ^1:]1",
+       {TextArgument::List({{"a"}, {"b"}, {"c"}})},
        "Estimated Marginal Means a*b*c"},
-      {"tight star", "tests the effect of [%1:*^1:]1...", {TextArgument::List({{"a"}, {"b"}})},
+      {"tight star",
+       "tests the effect of [%1:*^1:]1...",
+       {TextArgument::List({{"a"}, {"b"}})},
        "tests the effect of a*b..."},
-      {"spaced separator kept", "Model [%1:, ^1:]2 Offset ^3",
-       {"y", TextArgument::List({{"(Intercept)"}, {"x"}}), "off"}, "Model (Intercept), x Offset off"},
-      {"compact equals kept", "Covariates in model [%1=%2:, ^1=^2:]1", {TextArgument::List({{"x", "1.5"}, {"z", "2"}})},
+      {"spaced separator kept",
+       "Model [%1:, ^1:]2 Offset ^3",
+       {"y", TextArgument::List({{"(Intercept)"}, {"x"}}), "off"},
+       "Model (Intercept), x Offset off"},
+      {"compact equals kept",
+       "Covariates in model [%1=%2:, ^1=^2:]1",
+       {TextArgument::List({{"x", "1.5"}, {"z", "2"}})},
        "Covariates in model x=1.5, z=2"},
-      {"two lists", "Split [%1 = %2:,^1 = ^2:]1...Covariates [%1=%2:, ^1=^2:]2",
-       {kSplit, TextArgument::List({{"x", "3"}})}, "Split region = North, year = 2020...Covariates x=3"},
+      {"two lists",
+       "Split [%1 = %2:,^1 = ^2:]1...Covariates [%1=%2:, ^1=^2:]2",
+       {kSplit, TextArgument::List({{"x", "3"}})},
+       "Split region = North, year = 2020...Covariates x=3"},
       {"list used as plain placeholder", "split ^1", {kSplit}, "split region = North, year = 2020"},
       {"plain argument used as list", "[%1:, ^1:]1 only", {"x"}, "x only"},
       {"list argument absent", "none [%1:, ^1:]2 here", {"a"}, "none  here"},
@@ -75,13 +90,14 @@ TEST(TextFormat, ListArgumentJoinsReadably) {
 TEST(FacSTDictionary, LooksUpFullTextsOfTheSelectedProcedure) {
   FacSTDictionary dictionary;
   const std::string key = "Cases used listwise in korvel ...";
-  EXPECT_EQ(dictionary.LookUp(key), key);  // no procedure selected
+  EXPECT_EQ(dictionary.LookUp(key), key); // no procedure selected
   EXPECT_FALSE(dictionary.SetProcedure("NOSUCH"));
   EXPECT_EQ(dictionary.LookUp(key), key);
   EXPECT_TRUE(dictionary.SetProcedure("korvel"));
   EXPECT_EQ(dictionary.GetProcedure(), "KORVEL");
-  EXPECT_EQ(dictionary.LookUp(key), "Statistics are based on the cases with valid data for all variables in the model.");
-  EXPECT_EQ(dictionary.LookUp("Parameter Estimates"), "Parameter Estimates");  // its own text
+  EXPECT_EQ(dictionary.LookUp(key),
+            "Statistics are based on the cases with valid data for all variables in the model.");
+  EXPECT_EQ(dictionary.LookUp("Parameter Estimates"), "Parameter Estimates"); // its own text
   EXPECT_EQ(dictionary.LookUp("Error building model for split [%1 = %2:,^1 = ^2:]1...", {kSplit}),
             "An error occurred while the model was built for split region = North, year = 2020.");
   EXPECT_EQ(dictionary.LookUp("Dependent ^1 Model [%1:, ^1:]2", {"y", TextArgument::List({{"(Intercept)"}, {"x*z"}})}),
@@ -94,7 +110,7 @@ TEST(FacSTDictionary, LooksUpFullTextsOfTheSelectedProcedure) {
   dictionary.AddText("KORVEL", "Parameter Estimates", "Estimates of the Parameters");
   dictionary.AddText("", "Notes", "Remarks");
   EXPECT_EQ(dictionary.LookUp("Parameter Estimates"), "Estimates of the Parameters");
-  EXPECT_EQ(dictionary.LookUp("Notes"), "Remarks");  // common entries apply to every procedure
+  EXPECT_EQ(dictionary.LookUp("Notes"), "Remarks"); // common entries apply to every procedure
 }
 
 // The argument numbers a text refers to: "^n" and the n of "[...]n".

@@ -6,9 +6,8 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "host/math/MCMV.h"
 #include "host/procedure/RenderJson.h"
@@ -67,12 +66,12 @@ TEST(RenderJson, WholeRunExactly) {
 
 TEST(RenderJson, NumbersRoundTripAndMissingIsNull) {
   const std::vector<double> values = {
-      0.1 + 0.2,                                      // 0.30000000000000004
+      0.1 + 0.2, // 0.30000000000000004
       1.0 / 3.0,
-      -2.2250738585072014e-308,                       // smallest normal
-      4.9406564584124654e-324,                        // smallest subnormal
+      -2.2250738585072014e-308, // smallest normal
+      4.9406564584124654e-324,  // smallest subnormal
       DBL_MAX,
-      std::nextafter(MCMV::gMissingValue, 0.0),       // next to the missing value, an ordinary number
+      std::nextafter(MCMV::gMissingValue, 0.0), // next to the missing value, an ordinary number
       123456789012345678.0,
       -0.0,
   };
@@ -94,10 +93,10 @@ TEST(RenderJson, NumbersRoundTripAndMissingIsNull) {
   ASSERT_EQ(cells.size(), values.size() + 5);
   for (std::size_t i = 0; i < values.size(); ++i) {
     ASSERT_TRUE(cells[i]["cells"][0].is_number_float()) << i;
-    EXPECT_EQ(cells[i]["cells"][0].get<double>(), values[i]) << i;  // bit for bit
+    EXPECT_EQ(cells[i]["cells"][0].get<double>(), values[i]) << i; // bit for bit
   }
   for (std::size_t i = values.size(); i < values.size() + 3; ++i) EXPECT_TRUE(cells[i]["cells"][0].is_null()) << i;
-  EXPECT_EQ(cells[values.size() + 3]["cells"][0], "12.5");  // a text cell stays a string
+  EXPECT_EQ(cells[values.size() + 3]["cells"][0], "12.5"); // a text cell stays a string
   EXPECT_TRUE(cells[values.size() + 4]["cells"][0].is_null());
 }
 
@@ -106,8 +105,8 @@ TEST(RenderJson, LayersLeadRowLabelsAndExtrasAppearOnlyWhenPresent) {
   OutputDocument document(&dictionary);
   MessageStream messages;
   BpProcedure procedure("Generalized Linear Models", document, messages);
-  BpHeading& heading = procedure.Heading(BpString("Estimated Marginal Means ^1 [%1:* ^1:]2",
-                                                  {"1", TextArgument::List({{"a"}, {"b"}})}));
+  BpHeading& heading =
+      procedure.Heading(BpString("Estimated Marginal Means ^1 [%1:* ^1:]2", {"1", TextArgument::List({{"a"}, {"b"}})}));
   BpPivotTable& t = heading.PivotTable("Estimates", "Estimates");
   BpDimension& layer = t.Dimension(BpString::Verbatim("b"), BpPlace::Layer);
   BpDimension& rows = t.Dimension(BpString::Verbatim("a"), BpPlace::Row);
@@ -122,7 +121,7 @@ TEST(RenderJson, LayersLeadRowLabelsAndExtrasAppearOnlyWhenPresent) {
   dropped.Destroy();
 
   const nlohmann::json json = nlohmann::json::parse(RenderDocumentJson(document));
-  ASSERT_EQ(json["output"].size(), 1u);  // the destroyed table is gone; headings are no items
+  ASSERT_EQ(json["output"].size(), 1u); // the destroyed table is gone; headings are no items
   const nlohmann::json& table = json["output"][0];
   EXPECT_EQ(table["heading"], nlohmann::json::array({"Estimated Marginal Means 1 a*b"}));
   EXPECT_EQ(table["caption"], "Covariates in model x=3");

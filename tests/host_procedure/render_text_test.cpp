@@ -89,7 +89,7 @@ TEST_F(RenderTextTest, WholeDocumentWithMessagesAndSplitLines) {
   EXPECT_NE(text.find("\n\n" + split + "\nSplit: region = South, year = 2020\n"), std::string::npos);
   EXPECT_TRUE(text.ends_with("Total     21   100.0%\n=====================\n"));
   EXPECT_EQ(text.back(), '\n');
-  EXPECT_EQ(text.find(" \n"), std::string::npos);  // no trailing blanks
+  EXPECT_EQ(text.find(" \n"), std::string::npos); // no trailing blanks
 }
 
 // Pairwise comparisons: two row dimensions with repeated labels left out,
@@ -115,7 +115,9 @@ TEST_F(RenderTextTest, NestedRowAndColumnDimensions) {
       EXPECT_TRUE(is[a]->Cell({js[b], &female, &diff}, BpNumber(d, BpProcedure::Mean())));
       EXPECT_TRUE(is[a]->Cell({js[b], &male, &diff}, BpNumber(-d, BpProcedure::Mean())));
       EXPECT_TRUE(is[a]->Cell({js[b], &female, &sig}, BpNumber(a + b == 1 ? 0.01 : 0.3, BpProcedure::Significance())));
-      if (a + b == 1) is[a]->CellNote({js[b], &female, &diff}, BpAnnotation("The mean difference is significant at the ^1 level.", {BpProcedure::SigDigit().Format(0.05)}));
+      if (a + b == 1)
+        is[a]->CellNote({js[b], &female, &diff}, BpAnnotation("The mean difference is significant at the ^1 level.",
+                                                              {BpProcedure::SigDigit().Format(0.05)}));
     }
   }
   t.Caption(BpString("Pairwise comparisons of emmeans based on the original...^1", {"y"}));
