@@ -5,6 +5,7 @@
 
 #include "engine/ProgressListener.h"
 #include "engine/QVRDesignMatrix.h"
+#include "engine/QVRPostStatFactory.h"
 #include "engine/QVRPreStatFactory.h"
 #include "engine/QVRSettings.h"
 #include "host/math/MCStopProcessor.h"
@@ -252,7 +253,21 @@ QVRStatus& QVROptimizerForQVRM::InitialBeta(QVRStatus& status) {
   for (int32_t j = 0; j < fNParams; ++j)
     if (!fInitRedunInfo.IsIn(j)) fvBeta[j] = 0.0;
   if (fbPhiMLE) {
-    fpLLGradHessian->SetScale(fPhi);
+    // The likelihood search for φ starts at the moment estimate Σ f ω
+    // (y − μ)²/V(μ) / Σ f: a search from 1 cannot reach a scale many orders
+    // of magnitude smaller, as a (nearly) perfect fit has.
+    QVRPostStatFactory post(fDesignMatrix);
+    QVRStatus pass;
+    post.Compute(pass, fvBeta, 1.0);
+    if (pass.IsCancelled()) return status = pass;
+    const double moment = pass.IsOK() && !MCMV::IsMissing(post.GetPearson())
+                              ? post.GetPearson() / fDesignMatrix.GetSumWeights()
+                              : MCMV::gMissingValue;
+    if (moment == 0.0) {
+      fPhi = 0.0;  // the initial step fits every record: a perfect fit
+      return status;
+    }
+    fpLLGradHessian->SetScale(std::isfinite(moment) && moment > 0.0 ? moment : fPhi);
     if (fpLLGradHessian->EstimateScale(status, fvBeta).IsError()) return status;
     fPhi = fpLLGradHessian->GetScale();
   }
