@@ -209,39 +209,3 @@ void KVLStatusMessages::ReportNoMatrixFile() {
   Issue(MessageLevel::Warning, "No matrix file output for split [%1 = %2:,^1 = ^2:]1...",
         "No matrix file output for split [%1 = %2:,^1 = ^2:]1...", {});
 }
-
-void KVLStatusMessages::ReportDependentValues(ErrorCode code) {
-  const MessageLevel level = fbSplitActive ? MessageLevel::Warning : MessageLevel::Error;
-  if (code == ErrorCode::BinomialNDepNotTwo) {
-    Issue(level, "Dependent variable must have two values...",
-          "Dependent variable must have two values for split [%1 = %2:,^1 = ^2:]1...", {});
-  } else {
-    Issue(level, "Dependent variable must have at least two values...",
-          "Dependent variable must have at least two values for split [%1 = %2:,^1 = ^2:]1...", {});
-  }
-}
-
-void KVLStatusMessages::ReportCaseValidity(const KVLCaseValidityFlags& flags, QVR::DistributionType dist) {
-  const std::string distName = Translate(KVLDistLinkRules::DistributionNameKey(dist));
-  if (flags.fbBadEventValue) {
-    Issue(MessageLevel::Warning, "Bad event value...", "Bad event value for split [%1 = %2:,^1 = ^2:]1...", {});
-  }
-  if (flags.fbBadTrialsValue) {
-    Issue(MessageLevel::Warning, "Bad trials value...", "Bad trials value for split [%1 = %2:,^1 = ^2:]1...", {});
-  }
-  if (flags.fbBadTrialsNumber) {
-    Issue(MessageLevel::Warning, "Bad trials number...", "Bad trials number for split [%1 = %2:,^1 = ^2:]1...", {});
-  }
-  if (flags.fbNonPositiveDependent) {
-    Issue(MessageLevel::Warning, "Non-positive dependent value, distribution ^1...",
-          "Non-positive dependent value, distribution ^1, split [%1 = %2:,^1 = ^2:]2...", {distName});
-  }
-  if (flags.fbNonIntegerDependent) {
-    Issue(MessageLevel::Warning, "Non-integer dependent value, distribution ^1...",
-          "Non-integer dependent value, distribution ^1, split [%1 = %2:,^1 = ^2:]2...", {distName});
-  }
-  if (flags.fbNegativeDependent) {
-    Issue(MessageLevel::Warning, "Negative dependent value, distribution ^1...",
-          "Negative dependent value, distribution ^1..., split [%1 = %2:,^1 = ^2:]2...", {distName});
-  }
-}

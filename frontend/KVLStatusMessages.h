@@ -1,5 +1,5 @@
-// The procedure's messages about the component's status and about a split
-// group's cases, in a plain form and, under split files, a split form that
+// The procedure's messages about the component's status and about the fit of
+// a split group, in a plain form and, under split files, a split form that
 // names the split group's values.
 //
 // A status code selects a text. The message is an error when the status is an
@@ -27,16 +27,6 @@ struct KVLStatusDetails {
   bool fbMainHistoryHasRows = false;                       // 130073: which of its two texts
 };
 
-// The six flags of the case-validity test, raised while the records are read.
-struct KVLCaseValidityFlags {
-  bool fbBadEventValue = false;
-  bool fbBadTrialsValue = false;
-  bool fbBadTrialsNumber = false;
-  bool fbNonPositiveDependent = false;
-  bool fbNonIntegerDependent = false;
-  bool fbNegativeDependent = false;
-};
-
 class KVLStatusMessages {
  public:
   // `sink` receives the finished messages, translated through `catalogue`
@@ -46,6 +36,7 @@ class KVLStatusMessages {
   // The split group whose messages follow; `splitActive` false: split files off.
   void SetSplit(bool splitActive, std::vector<BpSplitValue> values);
   bool IsSplitActive() const { return fbSplitActive; }
+  const std::vector<BpSplitValue>& GetSplit() const { return fvSplit; }
 
   // Issues the status's message. True when the code is one under which the
   // estimates are still shown (step-halving, separation, Hessian problems,
@@ -61,13 +52,6 @@ class KVLStatusMessages {
   void ReportProcedureContinues();
   // "No matrix file output for split ..." (split form only; nothing without split files).
   void ReportNoMatrixFile();
-  // The dependent variable's values in a split group do not allow the model:
-  // BinomialNDepNotTwo ("must have two values") or MultinomialNDepOne
-  // ("must have at least two values").
-  void ReportDependentValues(QVR::ErrorCode code);
-  // One warning per raised flag; `dist` names the distribution in the
-  // dependent-value texts.
-  void ReportCaseValidity(const KVLCaseValidityFlags& flags, QVR::DistributionType dist);
 
  private:
   // A message of `key` (plain or split form) with `args`; under split files the

@@ -151,42 +151,6 @@ TEST(DriverStatusMessages, WarningListReportsEachAndTellsWhetherEstimatesAreShow
   EXPECT_EQ(sink.Entries().size(), 3u);
 }
 
-TEST(DriverStatusMessages, CaseValidityWarningsNameTheDistribution) {
-  CollectingMessageSink sink;
-  KVLStatusMessages messages(sink, nullptr);
-  KVLCaseValidityFlags flags;
-  flags.fbNonIntegerDependent = true;
-  flags.fbBadTrialsValue = true;
-  messages.ReportCaseValidity(flags, QVR::DistributionType::Poisson);
-  ASSERT_EQ(sink.Entries().size(), 2u);
-  EXPECT_EQ(sink.Entries()[0].fText, "Bad trials value...");
-  EXPECT_EQ(sink.Entries()[1].fText, "Non-integer dependent value, distribution Poisson...");
-  for (const auto& e : sink.Entries()) EXPECT_EQ(e.fLevel, MessageLevel::Warning);
-
-  sink.Clear();
-  messages.SetSplit(true, kSplit);
-  KVLCaseValidityFlags gamma;
-  gamma.fbNonPositiveDependent = true;
-  messages.ReportCaseValidity(gamma, QVR::DistributionType::Gamma);
-  ASSERT_EQ(sink.Entries().size(), 1u);
-  EXPECT_EQ(sink.Entries()[0].fText,
-            SplitText("Non-positive dependent value, distribution ^1, split [%1 = %2:,^1 = ^2:]2...", {"gamma"}));
-}
-
-TEST(DriverStatusMessages, DependentValuesAreAnErrorUnsplitAndASplitWarning) {
-  CollectingMessageSink sink;
-  KVLStatusMessages messages(sink, nullptr);
-  messages.ReportDependentValues(ErrorCode::BinomialNDepNotTwo);
-  messages.SetSplit(true, kSplit);
-  messages.ReportDependentValues(ErrorCode::MultinomialNDepOne);
-  ASSERT_EQ(sink.Entries().size(), 2u);
-  EXPECT_EQ(sink.Entries()[0].fLevel, MessageLevel::Error);
-  EXPECT_EQ(sink.Entries()[0].fText, "Dependent variable must have two values...");
-  EXPECT_EQ(sink.Entries()[1].fLevel, MessageLevel::Warning);
-  EXPECT_EQ(sink.Entries()[1].fText,
-            SplitText("Dependent variable must have at least two values for split [%1 = %2:,^1 = ^2:]1..."));
-}
-
 TEST(DriverStatusMessages, CatalogueGivesTheReadersText) {
   FacSTDictionary catalogue;
   catalogue.SetProcedure("KORVEL");

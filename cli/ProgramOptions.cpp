@@ -1,0 +1,89 @@
+#include "cli/ProgramOptions.h"
+
+#include <CLI/CLI.hpp>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// "," ";" "|" ... one character, or the names of the characters that are
+// awkward on a command line.
+std::optional<char> DelimiterOf(const std::string& text) {
+  if (text == "tab" || text == "\\t" || text == "\t") return '\t';
+  if (text == "comma") return ',';
+  if (text == "semicolon") return ';';
+  if (text == "pipe") return '|';
+  if (text.size() == 1) return text[0];
+  return std::nullopt;
+}
+
+} // namespace
+
+OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  ProgramOptions o;
+  std::string format = "text";
+  std::string delimiter = ",";
+  bool progress = false;
+  bool noProgress = false;
+
+  CLI::App app{"korvel: generalized linear models and generalized estimating equations (the KORVEL command) "
+               "on a CSV data file.",
+               "korvel"};
+  app.get_formatter()->column_width(30);
+  app.add_option("--data", o.fDataPath, "The data file (CSV with a header row)")->required();
+  app.add_option("--dictionary", o.fDictionaryPath, "The data dictionary (JSON): types, labels, value labels, "
+                                                    "missing values, measurement levels");
+  app.add_option("--split", o.fvSplitVars, "Split-file variables: one set of results per run of equal values")
+      ->delimiter(',');
+  app.add_option("--weight", o.fWeightVar, "Frequency weight variable");
+  app.add_option("--format", format, "Output format: text (default), html or json");
+  app.add_option("--output", o.fOutputPath, "Write the output document to FILE (default: standard output)");
+  app.add_option("--save-data", o.fSaveDataPath,
+                 "Write the data set with the SAVE variables to FILE.csv (dictionary in FILE.json)");
+  app.add_option("--temp-dir", o.fTempDir, "Directory for temporary files (default: TMPDIR or /tmp)");
+  app.add_option("--delimiter", delimiter, "Field delimiter of the data file (default ','; 'tab' for tabs)");
+  auto* progressFlag = app.add_flag("--progress", progress, "Show progress on standard error");
+  auto* noProgressFlag = app.add_flag("--no-progress", noProgress, "Show no progress");
+  progressFlag->excludes(noProgressFlag);
+  auto* command = app.add_option("--command", o.fCommand, "The command text, e.g. 'KORVEL y BY a WITH x ...'");
+  auto* syntax = app.add_option("syntax-file", o.fSyntaxPath, "A file of KORVEL commands, each ending with a period");
+  command->excludes(syntax);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) {
+      app.exit(e, out, err);
+      return {std::nullopt, 0};
+    }
+    err << "Error: " << e.what() << "\nRun 'korvel --help' for the options.\n";
+    return {std::nullopt, kUsageError};
+  }
+
+  // "--split a b FILE": the split list is greedy, so without --command the
+  // syntax file is the last word it took.
+  if (o.fCommand.empty() && o.fSyntaxPath.empty() && o.fvSplitVars.size() > 1) {
+    o.fSyntaxPath = o.fvSplitVars.back();
+    o.fvSplitVars.pop_back();
+  }
+  if (o.fCommand.empty() && o.fSyntaxPath.empty()) {
+    err << "Error: Give the command with --command 'KORVEL ...' or name a syntax file.\n"
+           "Run 'korvel --help' for the options.\n";
+    return {std::nullopt, kUsageError};
+  }
+  const std::optional<OutputFormat> parsedFormat = ParseOutputFormat(format);
+  if (!parsedFormat) {
+    err << "Error: Unknown output format '" << format << "'; use text, html or json.\n";
+    return {std::nullopt, kUsageError};
+  }
+  o.fFormat = *parsedFormat;
+  const std::optional<char> parsedDelimiter = DelimiterOf(delimiter);
+  if (!parsedDelimiter) {
+    err << "Error: The delimiter must be one character (or 'tab'), not '" << delimiter << "'.\n";
+    return {std::nullopt, kUsageError};
+  }
+  o.fDelimiter = *parsedDelimiter;
+  if (progress) o.fProgress = true;
+  if (noProgress) o.fProgress = false;
+  return {std::move(o), 0};
+}

@@ -1,0 +1,39 @@
+// The korvel program's command line:
+//
+//   korvel --data FILE.csv [--dictionary FILE.json] [--split VAR ...] [--weight VAR]
+//          [--format text|html|json] [--output FILE] [--save-data FILE.csv]
+//          [--temp-dir DIR] [--delimiter C] [--progress | --no-progress]
+//          (--command 'KORVEL ...' | SYNTAX-FILE)
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/procedure/OutputRenderer.h"
+
+struct ProgramOptions {
+  std::string fDataPath;
+  std::string fDictionaryPath;            // empty: none
+  std::vector<std::string> fvSplitVars;   // SPLIT FILE variables, in order
+  std::string fWeightVar;                 // empty: no WEIGHT
+  OutputFormat fFormat = OutputFormat::Text;
+  std::string fOutputPath;                // empty: standard output
+  std::string fSaveDataPath;              // empty: the data set is not written
+  std::string fTempDir;                   // empty: TMPDIR or /tmp
+  char fDelimiter = ',';
+  std::optional<bool> fProgress;          // none: on when standard error is a terminal
+  std::string fCommand;                   // the command text of --command
+  std::string fSyntaxPath;                // or the syntax file
+};
+
+// The outcome of reading the command line: the options to run with, or the
+// exit status to end with at once (0 after --help, 2 after a usage error,
+// whose message has been written to `err`).
+struct OptionsResult {
+  std::optional<ProgramOptions> fOptions;
+  int fExitStatus = 0;
+};
+
+OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

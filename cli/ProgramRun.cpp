@@ -1,0 +1,241 @@
+#include "cli/ProgramRun.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/InterruptHandler.h"
+#include "cli/ProgressLine.h"
+#include "cli/SyntaxFile.h"
+#include "frontend/KORVEL.h"
+#include "host/procedure/AtomicFileWriter.h"
+#include "host/procedure/CommandTokenizer.h"
+#include "host/procedure/ConsoleMessageSink.h"
+#include "host/procedure/DataSetFile.h"
+#include "host/procedure/FacSTDictionary.h"
+#include "host/procedure/FileBytes.h"
+#include "host/procedure/MessageStream.h"
+#include "host/procedure/OutputDocument.h"
+#include "host/procedure/ParserMessage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The commands to run: the --command text, or the commands of the syntax file.
+FileResult<std::vector<SyntaxCommand>> ReadCommands(const ProgramOptions& o) {
+  if (!o.fCommand.empty()) {
+    std::vector<SyntaxCommand> commands = SplitSyntax(o.fCommand);
+    if (commands.empty()) return FileResult<std::vector<SyntaxCommand>>::Failure("The --command text is empty.");
+    return FileResult<std::vector<SyntaxCommand>>::Success(std::move(commands));
+  }
+  FileResult<FileBytes> bytes = FileBytes::Read(o.fSyntaxPath);
+  if (!bytes.Ok()) return FileResult<std::vector<SyntaxCommand>>::Failure(bytes.Error());
+  std::vector<SyntaxCommand> commands = SplitSyntax(bytes.Value().View());
+  if (commands.empty()) {
+    return FileResult<std::vector<SyntaxCommand>>::Failure("The syntax file " + o.fSyntaxPath +
+                                                            " holds no command.");
+  }
+  return FileResult<std::vector<SyntaxCommand>>::Success(std::move(commands));
+}
+
+// SPLIT FILE and WEIGHT by name; the message names the option and the file.
+FileResult<KVLHostContext> ResolveHostVariables(const ProgramOptions& o, const IndependentDataStore& data) {
+  KVLHostContext context;
+  for (const std::string& name : o.fvSplitVars) {
+    const int index = data.FindVarIndex(name);
+    if (index < 0) {
+      return FileResult<KVLHostContext>::Failure("The --split variable '" + name + "' is not in the data file " +
+                                                 o.fDataPath + ".");
+    }
+    for (int earlier : context.fvSplitVars) {
+      if (earlier == index) {
+        return FileResult<KVLHostContext>::Failure("The --split variable '" + name + "' is named twice.");
+      }
+    }
+    context.fvSplitVars.push_back(index);
+  }
+  if (!o.fWeightVar.empty()) {
+    const int index = data.FindVarIndex(o.fWeightVar);
+    if (index < 0) {
+      return FileResult<KVLHostContext>::Failure("The --weight variable '" + o.fWeightVar +
+                                                 "' is not in the data file " + o.fDataPath + ".");
+    }
+    if (!data.GetVariable(index)->IsNumeric()) {
+      return FileResult<KVLHostContext>::Failure("The --weight variable '" + o.fWeightVar +
+                                                 "' is a string variable; a weight must be numeric.");
+    }
+    context.fWeightVar = index;
+  }
+  return FileResult<KVLHostContext>::Success(std::move(context));
+}
+
+FileResult<std::string> ResolveTempDir(const ProgramOptions& o) {
+  std::string dir = o.fTempDir;
+  if (dir.empty()) {
+    const char* env = std::getenv("TMPDIR");
+    dir = (env != nullptr && *env != '\0') ? env : "/tmp";
+  }
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec) || ::access(dir.c_str(), W_OK | X_OK) != 0) {
+    return FileResult<std::string>::Failure("The temporary directory " + dir +
+                                            " does not exist or cannot be written.");
+  }
+  return FileResult<std::string>::Success(std::move(dir));
+}
+
+// The directory a result file will be written into exists and is writable.
+FileStatus CheckWritableTarget(const std::string& path, const std::string& what) {
+  fs::path parent = fs::path(path).parent_path();
+  if (parent.empty()) parent = ".";
+  std::error_code ec;
+  if (!fs::is_directory(parent, ec) || ::access(parent.c_str(), W_OK | X_OK) != 0) {
+    return FileStatus::Failure("The " + what + " " + path + " cannot be written: its directory " +
+                               parent.string() + " does not exist or is not writable.");
+  }
+  if (fs::is_directory(path, ec)) return FileStatus::Failure("The " + what + " " + path + " is a directory.");
+  return FileStatus::Success();
+}
+
+std::string RenderDocument(const OutputDocument& document, OutputFormat format) {
+  std::ostringstream text;
+  MakeOutputRenderer(format)->Render(document, text);
+  return std::move(text).str();
+}
+
+// Names of the variables a run appended to the data set.
+std::string NewVariableNames(const IndependentDataStore& data, int firstNew) {
+  std::string names;
+  for (int c = firstNew; c < data.ColumnCount(); ++c) {
+    if (!names.empty()) names += ", ";
+    names += data.GetVariable(c)->GetName().str();
+  }
+  return names;
+}
+
+} // namespace
+
+int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
+  ConsoleMessageSink console(err);
+  const bool showProgress = o.fProgress.value_or(::isatty(STDERR_FILENO) == 1);
+  ProgressLine progress(err, showProgress);
+  ProgressAwareSink consoleSink(progress, console);
+
+  // ---- everything that can be refused before any command runs: status 2 ----
+  auto usage = [&](const std::string& message) {
+    consoleSink.Message(MessageLevel::Error, message);
+    return kExitUsage;
+  };
+  FileResult<std::vector<SyntaxCommand>> commands = ReadCommands(o);
+  if (!commands.Ok()) return usage(commands.Error());
+  if (const FileStatus d = CheckCsvDelimiter(o.fDelimiter); !d.Ok()) return usage(d.Error());
+  FileResult<std::string> tempDir = ResolveTempDir(o);
+  if (!tempDir.Ok()) return usage(tempDir.Error());
+  if (!o.fSaveDataPath.empty()) {
+    if (const FileStatus s = CheckWritableTarget(o.fSaveDataPath, "--save-data file"); !s.Ok()) {
+      return usage(s.Error());
+    }
+  }
+  AtomicFileWriter outputFile;
+  if (!o.fOutputPath.empty()) {
+    if (const FileStatus s = CheckWritableTarget(o.fOutputPath, "--output file"); !s.Ok()) return usage(s.Error());
+    if (const FileStatus s = outputFile.Open(o.fOutputPath); !s.Ok()) return usage(s.Error());
+  }
+  CsvOptions csv;
+  csv.fDelimiter = o.fDelimiter;
+  auto data = ReadDataSetFile(o.fDataPath, o.fDictionaryPath, csv);
+  if (!data.Ok()) return usage(data.Error());
+  IndependentDataStore& dataSet = *data.Value();
+  FileResult<KVLHostContext> context = ResolveHostVariables(o, dataSet);
+  if (!context.Ok()) return usage(context.Error());
+
+  // ---- the commands ----
+  FacSTDictionary catalogue;
+  catalogue.SetProcedure("KORVEL");
+  OutputDocument document(&catalogue);
+  MessageStream messages;
+  messages.Attach(document);
+  messages.Attach(consoleSink);
+
+  KVLDriverCancellation cancellation;
+  const InterruptHandler interrupts(cancellation);
+
+  KVLDriverHost host;
+  host.fpData = &dataSet;
+  host.fContext = context.Value();
+  host.fpDocument = &document;
+  host.fpMessages = &messages;
+  host.fTempDir = tempDir.Value();
+  host.fpCancellation = &cancellation;
+  host.fpProgress = &progress;
+
+  bool anyFailed = false;
+  const int nCommands = static_cast<int>(commands.Value().size());
+  for (int i = 0; i < nCommands && !cancellation.IsStopRequested(); ++i) {
+    progress.SetCommand(i + 1, nCommands);
+    const SyntaxCommand& command = commands.Value()[static_cast<std::size_t>(i)];
+    ParserMessage lexical(messages, &catalogue);
+    lexical.SetCommandName("KORVEL");
+    VEXA_TokenSequence tokens;
+    if (!CommandTokenizer::Tokenize(command.fText, lexical, tokens)) {
+      anyFailed = true;
+      continue;
+    }
+    const int columnsBefore = dataSet.ColumnCount();
+    const KVLRunOutcome outcome = KORVEL(tokens, host);
+    progress.Clear();
+    if (outcome == KVLRunOutcome::Refused || outcome == KVLRunOutcome::Failed) anyFailed = true;
+    if (dataSet.ColumnCount() > columnsBefore && o.fSaveDataPath.empty()) {
+      messages.Message(MessageLevel::Note,
+                       "The new variables " + NewVariableNames(dataSet, columnsBefore) +
+                           " were computed but are not written anywhere; use --save-data FILE.csv to "
+                           "write the data set with them.");
+    }
+  }
+  progress.Clear();
+
+  if (cancellation.IsStopRequested()) {
+    outputFile.Discard();
+    consoleSink.Message(MessageLevel::Error, "The run was stopped by the user (Ctrl-C); no output was written.");
+    return kExitInterrupted;
+  }
+
+  const std::string rendered = RenderDocument(document, o.fFormat);
+  if (o.fOutputPath.empty()) {
+    out << rendered;
+    out.flush();
+  }
+  if (anyFailed) {
+    outputFile.Discard();
+    if (!o.fOutputPath.empty()) {
+      console.Message(MessageLevel::Note, "The output file " + o.fOutputPath +
+                                              " was not written because a command ended in an error.");
+    }
+    if (!o.fSaveDataPath.empty()) {
+      console.Message(MessageLevel::Note, "The data file " + o.fSaveDataPath +
+                                              " was not written because a command ended in an error.");
+    }
+    return kExitCommandFailed;
+  }
+
+  int status = kExitOk;
+  if (!o.fOutputPath.empty()) {
+    outputFile.Write(rendered);
+    if (const FileStatus s = outputFile.Commit(); !s.Ok()) {
+      console.Message(MessageLevel::Error, s.Error());
+      status = kExitCommandFailed;
+    }
+  }
+  if (!o.fSaveDataPath.empty()) {
+    if (const FileStatus s = WriteDataSetFile(dataSet, o.fSaveDataPath, csv); !s.Ok()) {
+      console.Message(MessageLevel::Error, s.Error());
+      status = kExitCommandFailed;
+    }
+  }
+  return status;
+}

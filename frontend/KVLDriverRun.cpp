@@ -1,0 +1,414 @@
+#include "frontend/KVLDriverRun.h"
+
+#include <filesystem>
+
+#include "engine/QVRStoppingCriterion.h"
+#include "engine/QVROptimizer.h"
+#include "frontend/KVLProcAdapter.h"
+#include "frontend/KVLRecordData.h"
+#include "host/procedure/IndependentDataStore.h"
+#include "frontend/KVLTableCaseProcessing.h"
+#include "frontend/KVLTableCovariances.h"
+#include "frontend/KVLTableEstimableFunctions.h"
+#include "frontend/KVLTableGoodnessOfFit.h"
+#include "frontend/KVLTableGradientHessian.h"
+#include "frontend/KVLTableIterationHistory.h"
+#include "frontend/KVLTableLabels.h"
+#include "frontend/KVLTableLagrange.h"
+#include "frontend/KVLTableModelEffects.h"
+#include "frontend/KVLTableModelInformation.h"
+#include "frontend/KVLTableNotes.h"
+#include "frontend/KVLTableOmnibus.h"
+#include "frontend/KVLTableParameterEstimates.h"
+#include "frontend/KVLTableVariableInformation.h"
+#include "inference/QVRAlgorithm.h"
+#include "inference/QVRAlgorithmFactory.h"
+#include "inference/QVRInference.h"
+#include "inference/QVROutputStats.h"
+
+#include <cmath>
+
+using QVR::ErrorCode;
+using QVR::QVRStatus;
+
+namespace {
+
+// The iteration listeners by the counter they hand to the host.
+enum HistoryRole : int { kMainHistory = 0, kPLCIHistory = 1, kTypeIHistory = 2, kTypeIIIHistory = 3 };
+
+} // namespace
+
+KVLDriverRun::KVLDriverRun(const KVLValidSpecs& specs, const KVLRecordLayout& layout, KVLDriverHost& host,
+                           KVLDriverMessageGate& messages, ParserMessage& parser, BpProcedure& procedure,
+                           KVLTableModelInformation* modelInfo)
+    : fSpecs(specs),
+      fLayout(layout),
+      fHost(host),
+      fMessages(messages),
+      fParser(parser),
+      fProcedure(procedure),
+      fpModelInfo(modelInfo),
+      fStatusMessages(messages, procedure.GetCatalogue()),
+      fAdaptMessages(messages, procedure.GetCatalogue()) {
+  IKVLDriverProgress* progress = host.fpProgress;
+  fCaseCounter.SetObserver([progress](std::int64_t count) {
+    if (progress != nullptr) progress->CaseCounter(count);
+  });
+  fpAdapter = std::make_unique<KVLProcAdapter>(specs, layout, *host.fpData);
+  fpAdapter->SetSplitFile(host.fContext.fvSplitVars);
+  fpIter = std::make_unique<UAProcDataSourceIter>(*fpAdapter);
+  fvSplits.resize(static_cast<size_t>(std::max(fpAdapter->GetSplitCount(), 0)));
+  if (IsSplitFile()) {
+    for (int g = 0; g < static_cast<int>(fvSplits.size()); ++g) {
+      fvSplits[static_cast<size_t>(g)].fvSplitValues = fpAdapter->GetSplitDisplayValues(g);
+    }
+  }
+
+  switch (fpIter->GetInitialState()) {
+    case UAInitialState::Ok: break;
+    case UAInitialState::NoCases:
+      if (!IsSplitFile()) {
+        fRunStatus = QVRStatus(ErrorCode::NoValidRecords, false);
+        fAdaptMessages.NoValidCases();
+      }
+      break;
+    case UAInitialState::ReadFailure:
+      fRunStatus = QVRStatus(ErrorCode::CantReadFile, false);
+      fAdaptMessages.NoValidCases();
+      break;
+  }
+}
+
+KVLDriverRun::~KVLDriverRun() {
+  // Nothing attached may outlive its listener.
+  for (Split& split : fvSplits) {
+    if (split.fpSettings) DetachListeners(*split.fpSettings);
+  }
+}
+
+bool KVLDriverRun::IsSplitFile() const { return fpAdapter->GetSplitFile(); }
+
+bool KVLDriverRun::Stopped() const {
+  return fMessages.HasError() || (fHost.fpCancellation != nullptr && fHost.fpCancellation->IsStopRequested());
+}
+
+bool KVLDriverRun::NextSplit() {
+  if (!fpIter->NewSplit()) return false;
+  Split& split = Current();
+  fStatusMessages.SetSplit(IsSplitFile(), split.fvSplitValues);
+  fProcedure.SetSplit(split.fvSplitValues);
+  return true;
+}
+
+KVLRunOutcome KVLDriverRun::Run() {
+  KVLTableNotes::AddDataHandling(fProcedure, fSpecs);
+  if (!fRunStatus.IsError()) {
+    FirstPass();
+    fpIter->Rewind();
+    if (!Stopped()) SecondPass();
+    fpIter->Rewind();
+    if (!Stopped()) ThirdPass();
+  }
+  fProcedure.ClearSplit();
+  if (fpModelInfo != nullptr && !Stopped()) fpModelInfo->AddLinkInformation(fProcedure);
+  KVLTableNotes::AddFiles(fProcedure, fSpecs);
+
+  if (fHost.fpCancellation != nullptr && fHost.fpCancellation->IsStopRequested()) return KVLRunOutcome::Cancelled;
+  if (fMessages.HasError() || fRunStatus.IsError()) return KVLRunOutcome::Failed;
+  if (!IsSplitFile()) {
+    for (const Split& split : fvSplits) {
+      if (split.fStatus.IsError()) return KVLRunOutcome::Failed;
+    }
+  }
+  return KVLRunOutcome::Completed;
+}
+
+void KVLDriverRun::FirstPass() {
+  while (!Stopped() && NextSplit()) {
+    Split& split = Current();
+    const long long nUsed = fpIter->DataPass();
+    if (fpIter->GetFailReason() == MCCommon::kFailCouldNotRead) {
+      split.fStatus = QVRStatus(ErrorCode::CantReadFile, false);
+      fAdaptMessages.NoValidCases();
+      continue;
+    }
+    if (!IsSplitFile() && nUsed == 0) {
+      split.fStatus = QVRStatus(ErrorCode::NoValidRecords, false);
+      fAdaptMessages.NoValidCases();
+      continue;
+    }
+    KVLSplitSetup setup = fpAdapter->SetupSplit(KVLAdapterMessages{fMessages, fParser, fProcedure.GetCatalogue()});
+    split.fStatus = setup.fStatus;
+    if (setup.fStatus.IsError()) continue;
+    split.fpSettings = std::move(setup.fpSettings);
+    if (split.fpSettings) split.fpSettings->SetTempDir(fHost.fTempDir);
+  }
+}
+
+void KVLDriverRun::SecondPass() {
+  while (!Stopped() && NextSplit()) CreateAndFill(Current());
+}
+
+void KVLDriverRun::CreateAndFill(Split& split) {
+  if (split.fStatus.IsError()) return;
+  const long long nUsed = fpAdapter->GetSplitCounts(fpIter->GetSplitNumber()).fNValid;
+  if (nUsed == 0) {
+    if (IsSplitFile()) {
+      fAdaptMessages.NoValidCasesSplit(split.fvSplitValues);
+    } else {
+      fAdaptMessages.NoValidCases();
+    }
+    split.fStatus = QVRStatus(ErrorCode::NoValidRecords, false);
+    return;
+  }
+  if (!split.fpSettings) return;
+
+  const bool initialValues = !fSpecs.GetInitValues().empty() || fSpecs.GetInitFile().has_value();
+  split.fpComponent = CreateAlgorithm(*split.fpSettings, initialValues);
+  if (!split.fpComponent) {
+    split.fStatus = QVRStatus(ErrorCode::InvalidSettings, false);
+    fStatusMessages.ReportStatus(split.fStatus, Details(split));
+    return;
+  }
+  QVRStatus status;
+  split.fpComponent->GetStatus(status);
+  if (!status.IsOK()) {
+    fStatusMessages.ReportStatus(status, Details(split));
+    if (status.IsError()) {
+      split.fStatus = status;
+      return;
+    }
+  }
+
+  split.fNRecords = nUsed;
+  split.fpRecords = std::make_unique<UADataFileIter>(*fpAdapter, nUsed, std::filesystem::path(fHost.fTempDir));
+  fpIter->NewPass();
+  if (!split.fpRecords->FillDataFile(*fpIter)) {
+    split.fStatus = QVRStatus(ErrorCode::TemporaryFile, false);
+    fStatusMessages.ReportStatus(split.fStatus, Details(split));
+    split.fpRecords.reset();
+    return;
+  }
+  if (fHost.fSwitches.fbDumpRecords) {
+    split.fpRecords->GetTextFile(std::filesystem::path(fHost.fTempDir) / "korvel_sorted_encoded_records.txt");
+  }
+}
+
+void KVLDriverRun::ThirdPass() {
+  while (!Stopped() && NextSplit()) {
+    Split& split = Current();
+    // A pass over the group raises the case-validity flags again for the
+    // warnings after its fit.
+    fpIter->DataPass();
+    Fit(split);
+    ProduceSplitTables(split);
+    if (split.fpSettings) DetachListeners(*split.fpSettings);
+    fpMainHistory.reset();
+    fpPLCIHistory.reset();
+    fpTypeIHistory.reset();
+    fpTypeIIIHistory.reset();
+    fpRecordListener.reset();
+  }
+}
+
+void KVLDriverRun::AttachListeners(QVR::QVRSettings& settings) {
+  IKVLDriverProgress* progress = fHost.fpProgress;
+  const auto counter = [progress](int role) {
+    return [progress, role](int32_t&, int32_t nRows) {
+      if (progress != nullptr) progress->IterationCounter(role, nRows);
+    };
+  };
+  fpMainHistory = std::make_unique<KVLIterationData>(counter(kMainHistory));
+  fpPLCIHistory = std::make_unique<KVLIterationData>(counter(kPLCIHistory));
+  fpTypeIHistory = std::make_unique<KVLIterationData>(counter(kTypeIHistory));
+  fpTypeIIIHistory = std::make_unique<KVLIterationData>(counter(kTypeIIIHistory));
+  fpRecordListener = std::make_unique<KVLRecordData>(fCaseCounter);
+  settings.SetModelListener(fpMainHistory.get());
+  settings.SetPLCIListener(fpPLCIHistory.get());
+  settings.SetTypeIListener(fpTypeIHistory.get());
+  settings.SetTypeIIIListener(fpTypeIIIHistory.get());
+  settings.SetRecordListener(fpRecordListener.get());
+}
+
+void KVLDriverRun::DetachListeners(QVR::QVRSettings& settings) {
+  settings.SetModelListener(nullptr);
+  settings.SetPLCIListener(nullptr);
+  settings.SetTypeIListener(nullptr);
+  settings.SetTypeIIIListener(nullptr);
+  settings.SetRecordListener(nullptr);
+}
+
+KVLStatusDetails KVLDriverRun::Details(const Split& split) const {
+  KVLStatusDetails d;
+  const QVR::QVRSettings* settings = split.fpSettings ? split.fpSettings.get() : fSpecs.GetSettings();
+  d.fLink = settings->GetLinkType();
+  d.fWorkCorr = settings->GetWorkCorrType();
+  d.fMDependent = static_cast<int>(settings->GetMDependent());
+  d.fbMainHistoryHasRows = fpMainHistory != nullptr && fpMainHistory->GetNRows() > 0;
+  return d;
+}
+
+void KVLDriverRun::Fit(Split& split) {
+  if (!split.fpSettings || !split.fpComponent || !split.fpRecords || split.fStatus.IsError()) return;
+  QVR::QVRSettings& settings = *split.fpSettings;
+  IQVRAlgorithm& component = *split.fpComponent;
+  QVRStatus status;
+  component.GetStatus(status);
+  if (status.IsError()) return;
+
+  if (!split.fpRecords->IsDataFileOpen() && !split.fpRecords->OpenDataFile()) {
+    split.fStatus = QVRStatus(ErrorCode::NewPass, false);
+    fStatusMessages.ReportStatus(split.fStatus, Details(split));
+    split.fpRecords.reset();
+    return;
+  }
+  if (!fSpecs.GetInitValues().empty()) settings.SetInitParams(fSpecs.GetInitValues());
+
+  split.fpRecords->NewPass();
+  AttachListeners(settings);
+  component.Build(status, split.fpRecords.get());
+
+  // The main history tells whether the cases stayed valid for the link up
+  // to the last iteration.
+  if (!status.IsError()) {
+    const KVLIterationRow* last = fpMainHistory->GetLastRow();
+    if (last == nullptr || last->goodCase == 0) {
+      status = QVRStatus(ErrorCode::AllInvalidRecordsForLinkFunction, false);
+    } else if (last->badCases > 0) {
+      status = QVRStatus(ErrorCode::InvalidRecordsForLinkFunction, false);
+    }
+  }
+  split.fStatus = status;
+  ReportFitWarnings(split);
+
+  if (!status.IsError()) {
+    component.GetStatus(status);
+    if (status.IsError()) split.fStatus = status;
+  }
+  if (split.fStatus.IsError()) {
+    fStatusMessages.ReportStatus(split.fStatus, Details(split));
+  } else {
+    split.fbFitted = component.IsModelBuilt();
+  }
+  split.fpRecords->CloseDataFile();
+  split.fpRecords.reset();
+  if (split.fStatus.IsError() && IsSplitFile() &&
+      (fSpecs.GetOutfileCovB().has_value() || fSpecs.GetOutfileCorB().has_value())) {
+    fStatusMessages.ReportNoMatrixFile();
+  }
+}
+
+void KVLDriverRun::ReportFitWarnings(Split& split) {
+  IQVRAlgorithm& component = *split.fpComponent;
+  IssueCaseValidityWarnings(fpAdapter->GetValidityFlags(), split.fpSettings->GetDistType(),
+                            IsSplitFile() ? &split.fvSplitValues : nullptr, fMessages, fProcedure.GetCatalogue());
+
+  const QVROptimizer* optimizer = component.GetOptimizer();
+  if (optimizer != nullptr &&
+      optimizer->GetStoppingCode() == static_cast<int32_t>(QVR::QVRStoppingCriterion::MaxIterations)) {
+    fStatusMessages.ReportMaxIterations();
+  }
+
+  QVR::QVRWarningList merged = component.GetModelWarnings();
+  for (const QVRStatus& w : component.GetTestWarnings()) QVR::AddWarning(w, merged);
+  const bool estimatesShown = fStatusMessages.ReportWarnings(merged, Details(split));
+  if (estimatesShown) {
+    split.fbEstimatesDespiteWarning = true;
+    fStatusMessages.ReportProcedureContinues();
+  }
+}
+
+double KVLDriverRun::WeightedExcluded(int group) const {
+  const UASplitCounts& counts = fpAdapter->GetSplitCounts(group);
+  const int weight = fHost.fContext.fWeightVar;
+  if (weight < 0) return static_cast<double>(counts.fNCases - counts.fNValid);
+  // The frequency weights of every case of the group, rounded as the adapter
+  // rounds them (a missing weight, or one rounding below 1, counts nothing).
+  double total = 0.0;
+  for (long long row = fpAdapter->GetSplitBegin(group); row < fpAdapter->GetSplitEnd(group); ++row) {
+    const double w = fHost.fpData->GetNumericValue(row, weight);
+    if (MCMV::IsMissing(w)) continue;
+    const double rounded = std::round(w);
+    if (rounded >= 1.0) total += rounded;
+  }
+  return std::max(0.0, total - counts.fSumWeights);
+}
+
+void KVLDriverRun::ProduceSplitTables(Split& split) {
+  if (!split.fpSettings) return;
+  const UAVarValidSpecs& varSpecs = fLayout.GetVarSpecs();
+  std::vector<int> vexaByColumn;
+  for (int c = 0; c < varSpecs.GetNRecordVars(); ++c) vexaByColumn.push_back(varSpecs.GetVEXAVarIndex(c));
+  const UAInputAdapter& adapter = *fpAdapter;
+  const KVLColumnLabels labels(fHost.fpData->Dictionary(), std::move(vexaByColumn),
+                               [&adapter](int column, int code) { return adapter.DecodeCatValue(column, code); });
+  static const std::vector<QVRRegrParameter> kNoParameters;
+  const std::vector<QVRRegrParameter>& parameters =
+      split.fpComponent ? split.fpComponent->GetRegrParameters() : kNoParameters;
+  const KVLTableContext context{fSpecs, *split.fpSettings, labels, parameters};
+
+  if (split.fbFitted) {
+    ProduceFittedTables(split, context);
+    return;
+  }
+  if (fpModelInfo != nullptr) fpModelInfo->AddSplitRows(fProcedure, *split.fpSettings, labels);
+  // After an invalid-case failure the histories show where the cases became invalid.
+  const bool invalidCases = split.fStatus.HasCode(ErrorCode::InvalidRecordsForLinkFunction) ||
+                            split.fStatus.HasCode(ErrorCode::AllInvalidRecordsForLinkFunction);
+  if (invalidCases && fpMainHistory != nullptr) {
+    const QVROptimizer* optimizer = split.fpComponent ? split.fpComponent->GetOptimizer() : nullptr;
+    KVLTableIterationHistory::Make(fProcedure, context, *fpMainHistory,
+                                   optimizer != nullptr ? optimizer->GetStoppingCode() : 0, MCBitSet(), true);
+  }
+}
+
+void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& context) {
+  IQVRAlgorithm& component = *split.fpComponent;
+  const QVROutputStats* stats = nullptr;
+  QVRStatus status;
+  component.GetOutputStats(status, &stats);
+  if (status.IsError() || stats == nullptr) return;
+  const QVR::QVRSettings& settings = *split.fpSettings;
+
+  double estimatedK = MCMV::gMissingValue;
+  const QVROptimizer* optimizer = component.GetOptimizer();
+  if (optimizer != nullptr && settings.GetDistType() == QVR::DistributionType::NegativeBinomial &&
+      settings.GetDistParamType() == QVR::DistParamType::MLE) {
+    estimatedK = optimizer->GetK();
+  }
+  if (fpModelInfo != nullptr) fpModelInfo->AddSplitRows(fProcedure, settings, context.fLabels, estimatedK);
+
+  const int group = fpIter->GetSplitNumber();
+  const UASplitCounts& counts = fpAdapter->GetSplitCounts(group);
+  KVLCaseCounts caseCounts;
+  caseCounts.fIncluded = counts.fSumWeights;
+  caseCounts.fExcluded = WeightedExcluded(group);
+  caseCounts.fUnweightedIncluded = static_cast<double>(counts.fNValid);
+  caseCounts.fUnweightedExcluded = static_cast<double>(counts.fNCases - counts.fNValid);
+  KVLTableCaseProcessing::Make(fProcedure, fSpecs, caseCounts);
+
+  const QVRDataSummary data = component.GetDataStats();
+  KVLTableVariableInformation::MakeCategorical(fProcedure, context, data);
+  KVLTableVariableInformation::MakeContinuous(fProcedure, context, data);
+
+  const int32_t stoppingCode = optimizer != nullptr ? optimizer->GetStoppingCode() : 0;
+  if (fpMainHistory != nullptr) {
+    KVLTableIterationHistory::Make(fProcedure, context, *fpMainHistory, stoppingCode, stats->fRedundancy);
+  }
+  KVLTableGradientHessian::Make(fProcedure, context, *stats);
+  KVLTableLagrange::Make(fProcedure, context, *stats);
+  KVLTableGoodnessOfFit::Make(fProcedure, context, *stats);
+  KVLTableOmnibus::Make(fProcedure, context, *stats);
+  KVLTableModelEffects::Make(fProcedure, context, stats->fpTypeIModelTestStats, stats->fpTypeIIIModelTestStats);
+  KVLTableParameterEstimates::Make(fProcedure, context, *stats);
+  KVLTableCovariances::MakeCovariances(fProcedure, context, *stats);
+  KVLTableCovariances::MakeCorrelations(fProcedure, context, *stats);
+  // The general estimable function lives in the ordinary model's inference.
+  if (const auto* ordinary = dynamic_cast<const QVRAlgorithm*>(&component);
+      ordinary != nullptr && ordinary->GetInference() != nullptr) {
+    KVLTableEstimableFunctions::MakeGeneral(fProcedure, context, ordinary->GetInference()->GetGEFMatrix(),
+                                            stats->fRedundancy);
+  }
+  KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIModelTestStats, false);
+  KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIIIModelTestStats, true);
+}

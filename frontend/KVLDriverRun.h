@@ -1,0 +1,114 @@
+// The run state of one KORVEL command after its parse and conversion: the
+// passes over the active data set, one split group at a time, and the
+// component, settings and record file of each group.
+//
+//   first pass    count and check the cases, collect the categories; set up
+//                 each group's settings (KVLDriverSplitSetup)
+//   second pass   create each group's component and fill its record file
+//   third pass    fit each group, turn its status and warnings into
+//                 messages, produce its tables, clean up its listeners and
+//                 record file
+//
+// Every stage first tests the host's error flag and the cancellation and
+// skips to the clean-up when either is set. Components and settings live
+// until the run state is destroyed (the output reads them); a group's record
+// file is removed after its fit.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/IQVRAlgorithm.h"
+#include "engine/QVRSettings.h"
+#include "engine/QVRStatus.h"
+#include "frontend/KORVEL.h"
+#include "frontend/KVLDriverHost.h"
+#include "frontend/KVLDriverMessageGate.h"
+#include "frontend/KVLIterationData.h"
+#include "frontend/KVLRecordLayout.h"
+#include "frontend/KVLStatusMessages.h"
+#include "frontend/KVLTableContext.h"
+#include "frontend/KVLValidSpecs.h"
+#include "host/procedure/BpProcedure.h"
+#include "host/procedure/ParserMessage.h"
+#include "host/procedure/UACaseCounter.h"
+#include "host/procedure/UADataFileIter.h"
+#include "host/procedure/UAInpAdaptMsg.h"
+#include "host/procedure/UAProcDataSourceIter.h"
+
+class KVLProcAdapter;
+class KVLRecordData;
+class KVLTableModelInformation;
+
+class KVLDriverRun {
+ public:
+  // Everything given must outlive the run state; `specs` holds the converted settings.
+  // `modelInfo` (may be null: no MODELINFO) receives each group's rows.
+  KVLDriverRun(const KVLValidSpecs& specs, const KVLRecordLayout& layout, KVLDriverHost& host,
+               KVLDriverMessageGate& messages, ParserMessage& parser, BpProcedure& procedure,
+               KVLTableModelInformation* modelInfo);
+  ~KVLDriverRun();
+  KVLDriverRun(const KVLDriverRun&) = delete;
+  KVLDriverRun& operator=(const KVLDriverRun&) = delete;
+
+  // Runs the passes; the outcome for the host.
+  KVLRunOutcome Run();
+
+ private:
+  // One split group's state.
+  struct Split {
+    std::vector<BpSplitValue> fvSplitValues;
+    std::unique_ptr<QVR::QVRSettings> fpSettings;  // null: the group is not fitted
+    std::unique_ptr<IQVRAlgorithm> fpComponent;
+    std::unique_ptr<UADataFileIter> fpRecords;
+    long long fNRecords = 0;
+    QVR::QVRStatus fStatus;            // the group's run status
+    bool fbEstimatesDespiteWarning = false;
+    bool fbFitted = false;             // the fit produced output
+  };
+
+  bool Stopped() const;
+  bool IsSplitFile() const;
+  Split& Current() { return fvSplits[static_cast<size_t>(fpIter->GetSplitNumber())]; }
+  bool NextSplit();
+
+  void FirstPass();
+  void SecondPass();
+  void ThirdPass();
+  void CreateAndFill(Split& split);
+  void Fit(Split& split);
+  void ReportFitWarnings(Split& split);
+  void AttachListeners(QVR::QVRSettings& settings);
+  void DetachListeners(QVR::QVRSettings& settings);
+  // Status and warnings in the current group's form.
+  KVLStatusDetails Details(const Split& split) const;
+  // The group's tables after its fit (only its model information rows, and
+  // the iteration histories after an invalid-case failure, when it failed).
+  void ProduceSplitTables(Split& split);
+  void ProduceFittedTables(Split& split, const KVLTableContext& context);
+  // The weighted count of the group's cases that were not used.
+  double WeightedExcluded(int group) const;
+
+  const KVLValidSpecs& fSpecs;
+  const KVLRecordLayout& fLayout;
+  KVLDriverHost& fHost;
+  KVLDriverMessageGate& fMessages;
+  ParserMessage& fParser;
+  BpProcedure& fProcedure;
+  KVLTableModelInformation* fpModelInfo;
+  KVLStatusMessages fStatusMessages;
+  UAInpAdaptMsg fAdaptMessages;
+
+  UACaseCounter fCaseCounter;  // advanced by the record listener
+  std::unique_ptr<KVLProcAdapter> fpAdapter;
+  std::unique_ptr<UAProcDataSourceIter> fpIter;
+  std::vector<Split> fvSplits;
+  QVR::QVRStatus fRunStatus;  // before any group: the data set as a whole
+
+  // Attached to a group's settings only while it is fitted.
+  std::unique_ptr<KVLIterationData> fpMainHistory;
+  std::unique_ptr<KVLIterationData> fpPLCIHistory;
+  std::unique_ptr<KVLIterationData> fpTypeIHistory;
+  std::unique_ptr<KVLIterationData> fpTypeIIIHistory;
+  std::unique_ptr<KVLRecordData> fpRecordListener;
+};
