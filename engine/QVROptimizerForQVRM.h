@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "engine/QVRDesignMatrixRow.h"
@@ -93,6 +94,8 @@ class QVROptimizerForQVRM : public QVROptimizer {
   bool IsTestMode() const { return fbTestMode; }
   int32_t GetMaxIter() const { return fMaxIter; }
   void SetMaxIter(int32_t maxIter) { fMaxIter = maxIter; }
+  // Developer display of the members with their labels.
+  void Display(std::ostream& out) const;
   QVRLLGradHessian& GetLLGradHessian() { return *fpLLGradHessian; }
   const QVRLLGradHessian& GetLLGradHessian() const { return *fpLLGradHessian; }
 

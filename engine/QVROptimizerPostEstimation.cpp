@@ -163,3 +163,35 @@ QVRStatus& QVROptimizerForQVRM::ComputeExtendedSSCP(QVRStatus& status, MCSymMatr
   sscp = fpLLGradHessian->GetSSCP();
   return status;
 }
+
+void QVROptimizerForQVRM::Display(std::ostream& out) const {
+  auto vector = [&out](const char* label, const std::vector<double>& v) {
+    out << label << ":";
+    for (const double x : v) out << ' ' << x;
+    out << '\n';
+  };
+  out << "QVROptimizerForQVRM display start\n";
+  out << "Model convergence: " << (fStopCode == 1 || fStopCode == 11 ? 1 : 0) << '\n';
+  out << "Iteration number in the outer loop: " << fNIterations << '\n';
+  out << "Number of steps in the step-halving (inner) loop: " << fNStepHalvings << '\n';
+  vector("Vector of parameter estimates (original scale)", fvBetaOrig);
+  vector("Vector of parameter estimates", fvBeta);
+  out << "Scale (phi) value: " << fPhi << '\n';
+  out << "Distribution parameter k: " << fK << '\n';
+  out << "Kernel loglikelihood: " << fLogLikelihood << '\n';
+  out << "Full loglikelihood (missing if LL type kernel): " << GetReportedLogLikelihood() << '\n';
+  vector("Gradient vector", fvGradient);
+  out << "Hessian matrix:\n";
+  for (int32_t i = 0; i < fHessian.GetNRows(); ++i) {
+    for (int32_t k = 0; k <= i; ++k) out << (k ? " " : "") << fHessian.GetElem(i, k);
+    out << '\n';
+  }
+  out << "Deviance (missing if not computed yet): " << fDeviance << '\n';
+  out << "Pearson (missing if not computed yet): " << fPearson << '\n';
+  out << "Stopping criteria: " << fStopCode << '\n';
+  out << "Number of bad records: " << fNBadRecords << '\n';
+  out << "Updated phi indicator: " << fbPhiMLE << '\n';
+  out << "Updated distribution parameter k indicator: " << fbKMLE << '\n';
+  out << "Hessian matrix is computed using Fisher (We) indicator: " << fbExpectedHessian << '\n';
+  out << "QVROptimizerForQVRM display end\n";
+}
