@@ -1,0 +1,110 @@
+#include "frontend/KVLTableIterationHistory.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/QVRSettings.h"
+#include "frontend/KVLIterationData.h"
+#include "frontend/KVLTableContext.h"
+#include "frontend/KVLTableLabels.h"
+#include "host/math/MCBitSet.h"
+#include "host/procedure/BpPivotTable.h"
+#include "host/procedure/BpProcedure.h"
+
+namespace KVLTableIterationHistory {
+namespace {
+
+// The footnote of the optimizer's final state, or null for none.
+const char* FinalStateNote(int32_t code) {
+  switch (code) {
+    case 1: return "All convergence criteria are satisfied.";
+    case 2: return "The maximum number of step-halvings was reached, no improvement.";
+    case 3:
+    case 4: return "The Hessian matrix is singular.";
+    case 5: return "Hessian singular due to scale ...";
+    case 6: return "Log likelihood for zero scale ...";
+    case 7: return "The maximum number of iterations was reached but convergence was not achieved.";
+    case 8: return "The log likelihood value is approaching zero.";
+    case 9: return "A quasi-complete separation may exist in the data.";
+    case 10: return "Final estimates in closed form ...";
+    case 11: return "All specified criteria satisfied, Hessian not ...";
+    default: return nullptr;
+  }
+}
+
+// Iteration k ≥ 1 takes a Fisher-scoring step with the expected Hessian, or
+// a Newton-Raphson step with the observed one; the hybrid method scores for
+// its first Fisher steps.
+const char* UpdateType(const QVR::QVRSettings& settings, int32_t iteration) {
+  switch (settings.GetOptimMethod()) {
+    case QVR::OptimizationMethod::Fisher: return "Scoring";
+    case QVR::OptimizationMethod::NewtonRaphson: return "Newton";
+    case QVR::OptimizationMethod::Hybrid: return iteration <= settings.GetFisherIters() ? "Scoring" : "Newton";
+  }
+  return "";
+}
+
+} // namespace
+
+BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const KVLIterationData& history,
+                   int32_t stoppingCode, const MCBitSet& nonRedundant, bool force) {
+  if ((!force && !context.Prints(KVLPrintOption::History)) || history.GetNRows() == 0) return nullptr;
+  const QVR::QVRSettings& settings = context.fSettings;
+  const std::vector<KVLIterationRow>& rows = history.GetRows();
+  const int p = context.GetNParameters();
+  auto shown = [&nonRedundant](int j) { return nonRedundant.Size() == 0 || nonRedundant.IsIn(j); };
+  bool anyRedundant = false;
+  for (int j = 0; j < p; ++j) anyRedundant = anyRedundant || !shown(j);
+  const bool anyInvalid =
+      std::any_of(rows.begin(), rows.end(), [](const KVLIterationRow& r) { return r.badCases > 0; });
+  const bool scaleColumn = settings.GetScaleType() == QVR::ScaleType::MLE;
+  const bool kColumn = settings.GetDistType() == QVR::DistributionType::NegativeBinomial &&
+                       settings.GetDistParamType() == QVR::DistParamType::MLE;
+
+  BpPivotTable& table = procedure.PivotTable("IterationHistory", "Iteration History");
+  table.Note(anyRedundant ? context.ModelNoteRedundant() : context.ModelNote());
+  BpDimension& rowDim = table.Dimension("Iteration", BpPlace::Row);
+  BpDimension& cols = table.Dimension("Statistics", BpPlace::Column);
+  BpCategory& update = cols.Category("Update Type");
+  BpCategory& halvings = cols.Category("Number of Step-halvings");
+  BpCategory& logLikelihood = cols.Category("Log Likelihood");
+  logLikelihood.Note(settings.GetLLFuncType() == QVR::LogLikeType::Full
+                         ? "The full log likelihood function is displayed."
+                         : "The kernel of the log likelihood function is displayed.");
+  const std::vector<BpCategory*> paramCols = context.AddParameters(cols, shown);
+  BpCategory* scale = scaleColumn ? &cols.Category("(Scale)") : nullptr;
+  BpCategory* k = kColumn ? &cols.Category("(Negative binomial)") : nullptr;
+  BpCategory* invalid = nullptr;
+  if (anyInvalid) {
+    invalid = &cols.Category("Number of Invalid Cases");
+    invalid->Note(BpAnnotation("Cases invalid for ^1 link function ...",
+                               {procedure.Text(KVLTableLabels::LinkName(settings.GetLinkType(),
+                                                                        settings.GetLinkParam()))}));
+  }
+
+  const BpFormatSpec coefficient = BpProcedure::Coefficient();
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const KVLIterationRow& it = rows[r];
+    BpCategory& row = rowDim.Category(BpString::Verbatim(std::to_string(it.iterNum)));
+    row.Cell(update, BpString(r == 0 ? "Initial" : UpdateType(settings, it.iterNum)));
+    row.Cell(halvings, BpNumber(it.stepHalving, BpProcedure::Count()));
+    row.Cell(logLikelihood, BpNumber(it.loglike, BpProcedure::GeneralStat()));
+    for (int j = 0; j < p; ++j) {
+      if (paramCols[static_cast<size_t>(j)] == nullptr) continue;
+      const double value =
+          j < static_cast<int>(it.paramEstim.size()) ? it.paramEstim[static_cast<size_t>(j)] : MCMV::gMissingValue;
+      row.Cell(*paramCols[static_cast<size_t>(j)], BpNumber(value, coefficient));
+    }
+    if (scale != nullptr) row.Cell(*scale, BpNumber(it.scale, coefficient));
+    if (k != nullptr) row.Cell(*k, BpNumber(it.distParameter, coefficient));
+    if (invalid != nullptr) row.Cell(*invalid, BpNumber(it.badCases, BpProcedure::Count()));
+    if (r + 1 == rows.size()) {
+      if (settings.GetMaxIter() == 0 && stoppingCode != 10) row.Note("The maximum number of iterations is zero.");
+      if (const char* note = FinalStateNote(stoppingCode)) row.Note(note);
+    }
+  }
+  return &table;
+}
+
+} // namespace KVLTableIterationHistory

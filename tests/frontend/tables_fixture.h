@@ -1,0 +1,112 @@
+// Test support for the output tables: a small data dictionary whose record
+// columns are its data-source columns, the decoding of category codes, the
+// parameters of hand-made models, and an output document (no catalogue, so
+// texts read as their keys) with the JSON rendering of its tables.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/QVRRegrParameter.h"
+#include "engine/QVRSettings.h"
+#include "frontend/KVLTableContext.h"
+#include "frontend/KVLTableLabels.h"
+#include "frontend/KVLValidSpecs.h"
+#include "host/procedure/BpProcedure.h"
+#include "host/procedure/MessageSink.h"
+#include "host/procedure/OutputDocument.h"
+#include "host/procedure/VEXA_DataSource.h"
+
+namespace tabletest {
+
+// Record column c is data-source column c:
+//   y  response; value labels 0 "No", 1 "Yes"; categories by code 0, 1, 2
+//   a  factor; value labels 1 "Low", 3 "High" (2 has none); categories 1, 2, 3
+//   x  covariate
+//   b  factor without labels; categories 10, 20
+//   ev, nt  events and trials; off  offset; sw  scale weight; w  frequency weight
+enum Column { kY = 0, kA, kX, kB, kEv, kNt, kOff, kSw, kW, kNColumns };
+
+const VEXA_DataSource& Dictionary();
+OBS Decode(int column, int code);
+KVLColumnLabels Labels();
+
+// Parameters as the component describes them.
+QVRRegrParameter Intercept();
+QVRRegrParameter Threshold(int target);
+QVRRegrParameter FactorLevel(int effect, std::vector<int> factors, std::vector<int> codes);
+QVRRegrParameter Covariate(int effect, int column);
+
+// Effects.
+QVR::QVRModelEffect FactorEffect(int column);
+QVR::QVRModelEffect CovariateEffect(int column);
+
+// y on a and x with intercept: normal, identity link, scale by maximum
+// likelihood, the hybrid method with one Fisher step; parameters
+// (Intercept), [a=Low], [a=2], [a=High], x.
+QVR::QVRSettings NormalSettings();
+std::vector<QVRRegrParameter> NormalParameters();
+
+// A specification record with the given PRINT keywords on.
+std::unique_ptr<KVLValidSpecs> Specs(std::initializer_list<KVLPrintOption> print);
+
+// A rendered table, read from its JSON form.
+class JTable {
+ public:
+  using Path = std::vector<std::string>;
+  explicit JTable(nlohmann::json json) : fJson(std::move(json)) {}
+
+  const nlohmann::json& Json() const { return fJson; }
+  std::string Id() const { return fJson.at("id"); }
+  std::string Title() const { return fJson.at("title"); }
+  std::vector<Path> Columns() const;
+  std::vector<Path> Rows() const;
+  std::vector<std::string> Footnotes() const { return fJson.at("footnotes"); }
+
+  // The cell at a row (label path) and column (label path); a failure and
+  // null when either is missing. A number, a string or null (missing).
+  nlohmann::json Cell(const Path& row, const Path& column) const;
+  // The row's cells in column order.
+  nlohmann::json RowCells(const Path& row) const;
+  // Footnote texts on the title, on a column's labels, on a row's labels
+  // and on a cell.
+  std::vector<std::string> TitleNotes() const;
+  std::vector<std::string> ColumnNotes(const Path& column) const;
+  std::vector<std::string> RowNotes(const Path& row) const;
+  std::vector<std::string> CellNotes(const Path& row, const Path& column) const;
+
+ private:
+  int RowIndex(const Path& row) const;
+  int ColumnIndex(const Path& column) const;
+  std::vector<std::string> Texts(const nlohmann::json& numbers) const;
+
+  nlohmann::json fJson;
+};
+
+// An output document with one procedure.
+struct Output {
+  CollectingMessageSink fMessages;
+  OutputDocument fDocument;
+  BpProcedure fProcedure;
+
+  Output() : fDocument(nullptr), fProcedure("Generalized Linear Models", fDocument, fMessages) {}
+
+  std::vector<JTable> Tables() const;
+  std::vector<std::string> TableIds() const;
+  // The only table with this identifier (a failure otherwise).
+  JTable Table(std::string_view id) const;
+  std::vector<std::string> Warnings() const;
+};
+
+// A context over caller-owned pieces.
+inline KVLTableContext Context(const KVLValidSpecs& specs, const QVR::QVRSettings& settings,
+                               const KVLColumnLabels& labels, const std::vector<QVRRegrParameter>& parameters) {
+  return KVLTableContext{specs, settings, labels, parameters};
+}
+
+} // namespace tabletest
