@@ -72,13 +72,13 @@ class IQVRAlgorithm {
   virtual const QVREmmeansResult* GetEmmeans(int32_t index) = 0;
   // ModelNotBuilt unless the model is built; the statistics otherwise.
   virtual QVR::QVRStatus& GetOutputStats(QVR::QVRStatus& status, const QVROutputStats** outputStats) = 0;
-  // Scores of one record; scoreType (may be null: keep the last one) is the
-  // bit set of the statistics asked for.
-  virtual QVR::QVRStatus& Score(QVR::QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput& output,
+  // Scores of one record into *output; scoreType (may be null: keep the
+  // last one) is the bit set of the statistics asked for.
+  virtual QVR::QVRStatus& Score(QVR::QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
                                 const int32_t* scoreType) = 0;
   // The fitted model as a PMML document, with the covariance matrix of the
   // estimates when withCovariance.
-  virtual QVR::QVRStatus& ExportPMML(QVR::QVRStatus& status, const QVRPMMLMetadata& metadata, std::ostream& output,
+  virtual QVR::QVRStatus& ExportPMML(QVR::QVRStatus& status, const QVRPMMLMetadata* metadata, std::ostream& output,
                                      bool withCovariance) = 0;
   virtual const QVR::QVRWarningList& GetModelWarnings() const = 0;
   virtual const QVR::QVRWarningList& GetEmmeansWarnings() const = 0;

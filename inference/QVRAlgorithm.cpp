@@ -181,12 +181,12 @@ const QVREmmeansResult* QVRAlgorithm::GetEmmeans(int32_t index) {
   return nullptr;
 }
 
-QVRStatus& QVRAlgorithm::Score(QVRStatus& status, const MCCommon::Record&, QVRScoreOutput&, const int32_t*) {
+QVRStatus& QVRAlgorithm::Score(QVRStatus& status, const MCCommon::Record&, QVRScoreOutput*, const int32_t*) {
   if (!IsModelBuilt()) return status = Error(ErrorCode::ModelNotBuilt);
   return status = Error(ErrorCode::ScoringFailed);
 }
 
-QVRStatus& QVRAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata&, std::ostream&, bool) {
+QVRStatus& QVRAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata*, std::ostream&, bool) {
   if (!IsModelBuilt()) return status = fStatus = Error(ErrorCode::ModelNotBuilt);
   return status = fStatus = Error(ErrorCode::OutputFileError);
 }

@@ -65,11 +65,11 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   QVR::QVRStatus& GetOutputStats(QVR::QVRStatus& status, const QVROutputStats** outputStats) override;
   // Casewise scores are not computed by this component yet: ModelNotBuilt
   // before a build, the error ScoringFailed after it.
-  QVR::QVRStatus& Score(QVR::QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput& output,
+  QVR::QVRStatus& Score(QVR::QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
                         const int32_t* scoreType) override;
   // PMML export is not written by this component yet: ModelNotBuilt before a
   // build, the error OutputFileError after it; stored as the component status.
-  QVR::QVRStatus& ExportPMML(QVR::QVRStatus& status, const QVRPMMLMetadata& metadata, std::ostream& output,
+  QVR::QVRStatus& ExportPMML(QVR::QVRStatus& status, const QVRPMMLMetadata* metadata, std::ostream& output,
                              bool withCovariance) override;
   const QVR::QVRWarningList& GetModelWarnings() const override { return fvModelWarnings; }
   const QVR::QVRWarningList& GetEmmeansWarnings() const override { return fvEmmeansWarnings; }

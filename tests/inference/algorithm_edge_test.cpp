@@ -1,0 +1,276 @@
+// The component's contract at its edges: no records, invalid settings, the
+// slots that need a built model, warnings and the component status, the
+// ordinal response with an empty category, a fit with every record invalid
+// for the link, the omnibus test against a better null model, the effect
+// information and the factory.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/math/MCComponentDisplay.h"
+#include "inference/QVRInference.h"
+#include "inference_test_util.h"
+
+namespace {
+
+using namespace inference_test;
+using QVR::ErrorCode;
+using QVR::QVRStatus;
+
+struct Data {
+  CsvData fCsv;
+  QVR::QVRSettings fSettings;
+  explicit Data(const std::string& name) {
+    const nlohmann::json fixture = ReadFixture(name);
+    fCsv = ReadCsv(ReferencePath(fixture["data"]));
+    fSettings = FixtureSettings(fixture["model"], fCsv);
+  }
+};
+
+TEST(QVRAlgorithm, NoRecordsChangeNothing) {
+  Data data("poisson_log_warpbreaks");
+  QVRAlgorithm algorithm(&data.fSettings);
+  MCCommon::MemoryRecordIter empty;
+  QVRStatus status;
+  EXPECT_TRUE(algorithm.ReadData(status, &empty).HasCode(ErrorCode::NoValidRecords));
+  EXPECT_TRUE(status.IsError());
+  EXPECT_TRUE(algorithm.GetStatus(status).HasCode(ErrorCode::NoValidRecords));
+  EXPECT_FALSE(algorithm.IsDataRead());
+  EXPECT_TRUE(algorithm.Build(status, &empty).HasCode(ErrorCode::NoValidRecords));
+  EXPECT_EQ(algorithm.GetOptimizer(), nullptr);
+
+  // After a good build: data, parameters and fitted objects stay.
+  MCCommon::MemoryRecordIter records(data.fCsv.fvRecords);
+  algorithm.ReadData(status, &records);
+  records.NewPass();
+  ASSERT_TRUE(algorithm.Build(status, &records).IsOK());
+  const QVROptimizer* optimizer = algorithm.GetOptimizer();
+  const size_t nParameters = algorithm.GetRegrParameters().size();
+  EXPECT_TRUE(algorithm.ReadData(status, &empty).HasCode(ErrorCode::NoValidRecords));
+  EXPECT_TRUE(algorithm.Build(status, &empty).HasCode(ErrorCode::NoValidRecords));
+  EXPECT_TRUE(algorithm.GetStatus(status).HasCode(ErrorCode::NoValidRecords));
+  EXPECT_TRUE(algorithm.IsDataRead());
+  EXPECT_EQ(algorithm.GetRegrParameters().size(), nParameters);
+  EXPECT_EQ(algorithm.GetOptimizer(), optimizer);
+  EXPECT_NE(algorithm.GetInference(), nullptr);
+  EXPECT_FALSE(algorithm.IsModelBuilt());  // the status is an error now
+}
+
+TEST(QVRAlgorithm, InvalidSettings) {
+  QVR::QVRSettings settings;  // no response: not valid
+  EXPECT_EQ(CreateAlgorithm(settings, false), nullptr);
+  QVRAlgorithm algorithm(&settings);
+  QVRStatus status;
+  EXPECT_TRUE(algorithm.GetStatus(status).HasCode(ErrorCode::InvalidSettings));
+  EXPECT_TRUE(status.IsError());
+  EXPECT_EQ(algorithm.GetVersion(), "QVRM Component Ver. 1.0");
+  MCCommon::MemoryRecordIter records({MCCommon::Record{1.0, 2.0}});
+  EXPECT_TRUE(algorithm.ReadData(status, &records).HasCode(ErrorCode::InvalidSettings));
+  EXPECT_FALSE(algorithm.IsDataRead());
+}
+
+TEST(QVRAlgorithm, SlotsThatNeedABuiltModel) {
+  Data data("poisson_log_warpbreaks");
+  std::unique_ptr<IQVRAlgorithm> algorithm = CreateAlgorithm(data.fSettings, false);
+  ASSERT_NE(algorithm, nullptr);
+  MCCommon::MemoryRecordIter records(data.fCsv.fvRecords);
+  QVRStatus status;
+  const QVROutputStats earlier;
+  const QVROutputStats* out = &earlier;
+  EXPECT_TRUE(algorithm->GetOutputStats(status, &out).HasCode(ErrorCode::ModelNotBuilt));
+  EXPECT_EQ(out, nullptr);
+  MCCommon::Record record;
+  EXPECT_TRUE(algorithm->Score(status, record, nullptr, nullptr).HasCode(ErrorCode::ModelNotBuilt));
+  std::ostringstream pmml;
+  EXPECT_TRUE(algorithm->ExportPMML(status, nullptr, pmml, true).HasCode(ErrorCode::ModelNotBuilt));
+  EXPECT_EQ(algorithm->GetEmmeans(0), nullptr);
+  EXPECT_TRUE(algorithm->GetStatus(status).HasCode(ErrorCode::ModelNotBuilt));
+  EXPECT_EQ(algorithm->GetGEEResults(), nullptr);
+
+  algorithm->ReadData(status, &records);
+  records.NewPass();
+  ASSERT_TRUE(algorithm->Build(status, &records).IsOK());
+  ASSERT_TRUE(algorithm->GetOutputStats(status, &out).IsOK());
+  EXPECT_NE(out, nullptr);
+  // Not computed by this component yet: each answers its own status.
+  EXPECT_TRUE(algorithm->Score(status, record, nullptr, nullptr).HasCode(ErrorCode::ScoringFailed));
+  EXPECT_TRUE(algorithm->GetStatus(status).IsOK());  // Score does not store it
+  EXPECT_EQ(algorithm->GetEmmeans(1), nullptr);
+  EXPECT_EQ(algorithm->GetEmmeans(1), nullptr);
+  ASSERT_EQ(algorithm->GetEmmeansWarnings().size(), 1u);  // the same warning once
+  EXPECT_TRUE(algorithm->GetEmmeansWarnings()[0].HasCode(ErrorCode::InvalidEmmeansIndex));
+  EXPECT_EQ(algorithm->GetEmmeansWarnings()[0].GetIntParam(0), 1);
+  EXPECT_TRUE(algorithm->ExportPMML(status, nullptr, pmml, true).HasCode(ErrorCode::OutputFileError));
+  EXPECT_TRUE(algorithm->GetStatus(status).HasCode(ErrorCode::OutputFileError));
+  EXPECT_TRUE(pmml.str().empty());
+}
+
+TEST(QVRAlgorithm, LastWarningBecomesTheStatus) {
+  Data data("poisson_log_warpbreaks");
+  data.fSettings.SetMaxIter(1);  // stops with LoopIterLargeMaxIter
+  BuiltModel built(data.fSettings, data.fCsv.fvRecords);
+  const QVR::QVRWarningList& warnings = built.fpAlgorithm->GetModelWarnings();
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_TRUE(built.fBuildStatus.IsWarning());
+  EXPECT_EQ(built.fBuildStatus, warnings.back());
+  EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+                          [](const QVRStatus& w) { return w.HasCode(ErrorCode::LoopIterLargeMaxIter); }));
+  EXPECT_TRUE(built.fpAlgorithm->IsModelBuilt());
+  // A second build on the same records gives the same list, not a longer one.
+  const QVR::QVRWarningList first = warnings;
+  built.fIterator.NewPass();
+  QVRStatus status;
+  built.fpAlgorithm->Build(status, &built.fIterator);
+  EXPECT_EQ(built.fpAlgorithm->GetModelWarnings(), first);
+  // Reading the statistics reports success; the warnings stay.
+  const QVROutputStats* out = nullptr;
+  EXPECT_TRUE(built.fpAlgorithm->GetOutputStats(status, &out).IsOK());
+  EXPECT_TRUE(built.fpAlgorithm->GetStatus(status).IsOK());
+  EXPECT_EQ(built.fpAlgorithm->GetModelWarnings(), first);
+}
+
+TEST(QVRAlgorithm, OrdinalResponseWithAnEmptyCategory) {
+  Data data("ordinal_logit_housing");
+  // Category 2 moves to code 3 of four: codes 0, 1, 3 have cases, 2 none.
+  for (MCCommon::Record& record : data.fCsv.fvRecords)
+    if (record[0] == 2.0) record[0] = 3.0;
+  data.fSettings.SetNDepCats(4);
+  BuiltModel built(data.fSettings, data.fCsv.fvRecords);
+  ASSERT_FALSE(built.fBuildStatus.IsError()) << built.fBuildStatus.GetCode();
+  EXPECT_EQ(built.fpAlgorithm->GetResponseCategories(), (std::vector<int32_t>{0, 1, 3}));
+  const std::vector<QVRRegrParameter>& parameters = built.fpAlgorithm->GetRegrParameters();
+  ASSERT_GE(parameters.size(), 2u);
+  EXPECT_EQ(parameters[0].fTargetCategory, 0);
+  EXPECT_EQ(parameters[1].fTargetCategory, 1);
+  EXPECT_FALSE(parameters[2].IsThreshold());
+  // The fit is the same model as with codes 0, 1, 2: same deviance.
+  const QVROutputStats* out = nullptr;
+  QVRStatus status;
+  built.fpAlgorithm->GetOutputStats(status, &out);
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(Near(out->fDeviance, ReadFixture("ordinal_logit_housing")["fit"]["deviance"].get<double>(), 1e-6));
+}
+
+TEST(QVRAlgorithm, EveryRecordInvalidForTheLinkIsAnError) {
+  // A normal response with the log link and only negative values: no record
+  // has a mean the link can take.
+  QVR::QVRSettings settings;
+  settings.SetDependent(0);
+  settings.AddCovariate(1);
+  QVR::QVRModelEffect x;
+  x.AddCovariate(1);
+  settings.AddModelEffect(x);
+  settings.SetIntercept(true);
+  settings.SetDistribution(QVR::DistributionType::Normal);
+  settings.SetLink(QVR::LinkType::Log);
+  SetEstimation(settings);
+  std::vector<MCCommon::Record> records;
+  for (int i = 0; i < 10; ++i) records.push_back(MCCommon::Record{-1.0 - i, 0.1 * i});
+  BuiltModel built(settings, records);
+  EXPECT_TRUE(built.fBuildStatus.IsError());
+  EXPECT_TRUE(built.fBuildStatus.HasCode(ErrorCode::AllInvalidRecordsForLinkFunction));
+  EXPECT_FALSE(built.fpAlgorithm->IsModelBuilt());
+  EXPECT_EQ(built.Algorithm().GetInference(), nullptr);
+}
+
+TEST(QVRAlgorithm, OmnibusAgainstABetterNullModel) {
+  // No iterations from poor initial values for every parameter but the
+  // intercept: the null model, started at the same intercept, fits better.
+  Data data("poisson_log_warpbreaks");
+  data.fSettings.SetMaxIter(0);
+  std::vector<double> init(12, 0.8);
+  init[0] = 3.3;
+  data.fSettings.SetInitParams(init);
+  BuiltModel built(data.fSettings, data.fCsv.fvRecords);
+  ASSERT_FALSE(built.fBuildStatus.IsError()) << built.fBuildStatus.GetCode();
+  const QVR::QVRWarningList& warnings = built.fpAlgorithm->GetModelWarnings();
+  EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+                          [](const QVRStatus& w) { return w.HasCode(ErrorCode::OmnibusStatNegative); }));
+  const QVROutputStats* out = nullptr;
+  QVRStatus status;
+  built.fpAlgorithm->GetOutputStats(status, &out);
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(MCMV::IsMissing(out->fOmnibusDist));
+  EXPECT_TRUE(MCMV::IsMissing(out->fOmnibusDF));
+  EXPECT_TRUE(MCMV::IsMissing(out->fOmnibusSig));
+}
+
+TEST(QVRAlgorithm, EffectInformationAndParameters) {
+  Data data("poisson_log_warpbreaks");
+  BuiltModel built(data.fSettings, data.fCsv.fvRecords);
+  const std::vector<QVREffectInfo>& info = built.fpAlgorithm->GetEffectInfo();
+  ASSERT_EQ(info.size(), 3u);
+  EXPECT_EQ(info[2].fEffectIndex, 2);
+  EXPECT_EQ(info[2].fFirstParameter, 6);
+  EXPECT_EQ(info[2].fNValues, 6);
+  const std::vector<std::vector<int32_t>> cells = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}};
+  EXPECT_EQ(info[2].fvCombinations, cells);
+  const std::vector<QVRRegrParameter>& parameters = built.fpAlgorithm->GetRegrParameters();
+  ASSERT_EQ(parameters.size(), 12u);
+  EXPECT_TRUE(parameters[0].IsIntercept());
+  EXPECT_EQ(parameters[7].fEffectIndex, 2);
+  EXPECT_EQ(parameters[7].fvCategories, (std::vector<int32_t>{0, 1}));
+  EXPECT_TRUE(built.fpAlgorithm->GetResponseCategories().empty());
+  EXPECT_NE(built.fpAlgorithm->GetDataStats().fpDataStats, nullptr);
+
+  std::ostringstream text;
+  const MCComponentDisplay::DisplayContext display(&text);
+  built.fpAlgorithm->Display(display);
+  EXPECT_NE(text.str().find("QVRAlgorithm display start"), std::string::npos);
+  EXPECT_NE(text.str().find("QVRAlgorithm display end"), std::string::npos);
+}
+
+TEST(QVRAlgorithm, SkippedPostEstimationStillReportsTheFit) {
+  Data data("gamma_log_cats");
+  QVRAlgorithm algorithm(&data.fSettings);
+  algorithm.SetSkipPostEstimation(true);
+  algorithm.DisableProgress();
+  MCCommon::MemoryRecordIter records(data.fCsv.fvRecords);
+  QVRStatus status;
+  ASSERT_TRUE(algorithm.Build(status, &records).IsOK());  // reads the data itself
+  EXPECT_EQ(algorithm.GetInference(), nullptr);
+  const QVROutputStats* out = nullptr;
+  ASSERT_TRUE(algorithm.GetOutputStats(status, &out).IsOK());
+  EXPECT_TRUE(Near(out->fDeviance, ReadFixture("gamma_log_cats")["fit"]["deviance"].get<double>(), 1e-6));
+  EXPECT_EQ(out->fpTypeIIIModelTestStats, nullptr);
+  algorithm.SetOption(7);
+  EXPECT_EQ(algorithm.GetOption(), 7);
+}
+
+TEST(CreateAlgorithm, ChoosesByModelType) {
+  Data data("poisson_log_warpbreaks");
+  EXPECT_NE(dynamic_cast<QVRAlgorithm*>(CreateAlgorithm(data.fSettings, false).get()), nullptr);
+  // Repeated measures: no component in this library.
+  data.fSettings.SetModelType(QVR::ModelType::GEE);
+  data.fSettings.AddSubject(1, 2);
+  ASSERT_TRUE(data.fSettings.IsValid());
+  EXPECT_EQ(CreateAlgorithm(data.fSettings, false), nullptr);
+}
+
+TEST(CreateAlgorithm, InnerModelOfRepeatedMeasures) {
+  struct Case {
+    int32_t maxIter;
+    bool supplied;
+    bool initParams;
+    QVR::ChiSquareType chi;
+    QVR::AnalysisType analysis;
+    bool inner;
+  };
+  using C = QVR::ChiSquareType;
+  using A = QVR::AnalysisType;
+  const Case cases[] = {
+      {100, false, false, C::Wald, A::None, true},          {0, false, false, C::LikelihoodRatio, A::Both, false},
+      {0, true, false, C::Wald, A::Both, false},             {0, true, false, C::LikelihoodRatio, A::None, false},
+      {0, true, false, C::LikelihoodRatio, A::TypeIII, true}, {0, false, true, C::LikelihoodRatio, A::TypeI, true},
+  };
+  for (const Case& c : cases) {
+    QVR::QVRSettings s;
+    s.SetMaxIter(c.maxIter);
+    if (c.initParams) s.SetInitParams({1.0});
+    s.SetChiSquareType(c.chi);
+    s.SetAnalysisType(c.analysis);
+    EXPECT_EQ(NeedsInnerModel(s, c.supplied), c.inner) << c.maxIter << c.supplied << c.initParams;
+  }
+}
+
+} // namespace
