@@ -126,6 +126,16 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   ProgressLine progress(err, showProgress);
   ProgressAwareSink consoleSink(progress, console);
 
+  // Ctrl-C is the user's cancellation from here on: while files are read and
+  // while the commands run.
+  KVLDriverCancellation cancellation;
+  const InterruptHandler interrupts(cancellation);
+  auto interrupted = [&]() {
+    progress.Clear();
+    consoleSink.Message(MessageLevel::Error, "The run was stopped by the user (Ctrl-C); no output was written.");
+    return kExitInterrupted;
+  };
+
   // ---- everything that can be refused before any command runs: status 2 ----
   auto usage = [&](const std::string& message) {
     consoleSink.Message(MessageLevel::Error, message);
@@ -153,6 +163,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   IndependentDataStore& dataSet = *data.Value();
   FileResult<KVLHostContext> context = ResolveHostVariables(o, dataSet);
   if (!context.Ok()) return usage(context.Error());
+  if (cancellation.IsStopRequested()) return interrupted();
 
   // ---- the commands ----
   FacSTDictionary catalogue;
@@ -161,9 +172,6 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   MessageStream messages;
   messages.Attach(document);
   messages.Attach(consoleSink);
-
-  KVLDriverCancellation cancellation;
-  const InterruptHandler interrupts(cancellation);
 
   KVLDriverHost host;
   host.fpData = &dataSet;
@@ -199,11 +207,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   }
   progress.Clear();
 
-  if (cancellation.IsStopRequested()) {
-    outputFile.Discard();
-    consoleSink.Message(MessageLevel::Error, "The run was stopped by the user (Ctrl-C); no output was written.");
-    return kExitInterrupted;
-  }
+  if (cancellation.IsStopRequested()) return interrupted();
 
   const std::string rendered = RenderDocument(document, o.fFormat);
   if (o.fOutputPath.empty()) {
