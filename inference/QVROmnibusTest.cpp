@@ -65,6 +65,8 @@ bool QVROmnibusTest::NullMultinomial(QVROptimizerForQVRM& fit, double& logLikeli
 
 bool QVROmnibusTest::NullFitted(QVROptimizerForQVRM& fit, double& logLikelihood, int32_t& nParams) {
   QVR::QVRSettings nullSettings = MakeNestedModelSettings(fSettings, 0);
+  // A null model without intercept has no parameter and nothing to transform.
+  if (!fSettings.GetIntercept()) nullSettings.SetDataTransform(false);
   const std::vector<double>& init = fSettings.GetInitParams();
   if (!init.empty()) {
     std::vector<double> nullInit;

@@ -195,6 +195,60 @@ TEST(QVRAlgorithm, OmnibusAgainstABetterNullModel) {
   EXPECT_TRUE(MCMV::IsMissing(out->fOmnibusSig));
 }
 
+TEST(QVRAlgorithm, OmnibusAtThePearsonScale) {
+  // Poisson with the Pearson scale φ = X²/df: both log-likelihoods (kernel
+  // and constant) carry 1/φ, so the statistic is R's likelihood-ratio
+  // chi-square divided by φ.
+  const nlohmann::json fixture = ReadFixture("poisson_log_warpbreaks");
+  Data data("poisson_log_warpbreaks");
+  data.fSettings.SetScaleType(QVR::ScaleType::Pearson);
+  BuiltModel built(data.fSettings, data.fCsv.fvRecords);
+  ASSERT_FALSE(built.fBuildStatus.IsError()) << built.fBuildStatus.GetCode();
+  const QVROutputStats* out = nullptr;
+  QVRStatus status;
+  built.fpAlgorithm->GetOutputStats(status, &out);
+  ASSERT_NE(out, nullptr);
+  const double phi = fixture["fit"]["pearson_per_df"].get<double>();
+  EXPECT_TRUE(Near(out->fParamStats.back().fEstimate, phi, 1e-6));
+  EXPECT_TRUE(Near(out->fOmnibusDist, fixture["omnibus"]["chisq"].get<double>() / phi, 1e-6));
+  EXPECT_EQ(out->fOmnibusDF, 5.0);
+  EXPECT_TRUE(Near(out->fLogLikehoodScaleFixed, fixture["fit"]["log_likelihood"].get<double>() / phi, 1e-8));
+  // The scale is not estimated by maximum likelihood: no interval of its own.
+  EXPECT_EQ(out->fParamStats.back().fStdError, 0.0);
+  EXPECT_EQ(out->fParamStats.back().fLower, out->fParamStats.back().fEstimate);
+}
+
+TEST(QVRAlgorithm, OmnibusWithoutIntercept) {
+  // Without an intercept the null model has no parameter: μ = exp(0) = 1 for
+  // every record, ℓ₀ = Σ(−1 − log y!). wool + tension without intercept
+  // spans the same model as with one (4 non-redundant parameters).
+  const nlohmann::json fixture = ReadFixture("poisson_log_warpbreaks");
+  Data data("poisson_log_warpbreaks");
+  QVR::QVRSettings settings = data.fSettings;
+  QVR::QVRSettings mainEffects;
+  mainEffects.SetDependent(settings.GetDepIndex());
+  for (int32_t i = 0; i < settings.GetNFactors(); ++i)
+    mainEffects.AddFactor(settings.GetFactors()[i], settings.GetFactorSizes()[i]);
+  for (int32_t e = 0; e < 2; ++e) mainEffects.AddModelEffect(settings.GetModelEffects()[e]);
+  mainEffects.SetIntercept(false);
+  mainEffects.SetDistribution(QVR::DistributionType::Poisson);
+  mainEffects.SetLink(QVR::LinkType::Log);
+  mainEffects.SetScaleType(QVR::ScaleType::Fixed);
+  SetEstimation(mainEffects);
+  mainEffects.SetOmnibusTest(true);
+  BuiltModel built(mainEffects, data.fCsv.fvRecords);
+  ASSERT_FALSE(built.fBuildStatus.IsError()) << built.fBuildStatus.GetCode();
+  const QVROutputStats* out = nullptr;
+  QVRStatus status;
+  built.fpAlgorithm->GetOutputStats(status, &out);
+  ASSERT_NE(out, nullptr);
+  double l0 = 0.0;
+  const int32_t y = settings.GetDepIndex();
+  for (const MCCommon::Record& record : data.fCsv.fvRecords) l0 += -1.0 - std::lgamma(record[y] + 1.0);
+  EXPECT_TRUE(Near(out->fOmnibusDist, 2.0 * (out->fLogLikehood - l0), 1e-8));
+  EXPECT_EQ(out->fOmnibusDF, 4.0);
+}
+
 TEST(QVRAlgorithm, EffectInformationAndParameters) {
   Data data("poisson_log_warpbreaks");
   BuiltModel built(data.fSettings, data.fCsv.fvRecords);
