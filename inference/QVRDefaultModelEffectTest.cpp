@@ -83,8 +83,8 @@ int32_t QVRDefaultModelEffectTest::ExtractRows(const MCSymMatrix& w, const MCBit
     rows = std::move(h);
     return m;
   }
-  // H = R H̃ T over all rows (the rows of unswept columns are 0), then the
-  // rows asked for; R's row j is e_j/s_j except the intercept's.
+  // H = R H̃ T, with H̃ over all rows (those of unswept columns are 0): R's
+  // row j is e_j/s_j except the intercept's, which mixes every row.
   const int32_t n = GetNColumns();
   MCRectMatrix all;
   std::vector<int> allColumns;
@@ -95,12 +95,11 @@ int32_t QVRDefaultModelEffectTest::ExtractRows(const MCSymMatrix& w, const MCBit
     const auto source = all.GetRow(static_cast<int>(r));
     std::copy(source.begin(), source.end(), full.GetRow(allColumns[r]).begin());
   }
+  MCRectMatrix selected;
+  selected.CopyRows(design.GetTransformR(), std::vector<int>(columns.begin(), columns.end()));
   MCRectMatrix left;
-  MCRectMatrix original;
-  design.GetTransformR().ComputeMatrixProduct(full, left);
-  left.ComputeMatrixProduct(design.GetTransformT(), original);
-  rows.SetNRowsCols(0, n);
-  for (const int32_t j : columns) rows.AddRow(original.GetRow(j));
+  selected.ComputeMatrixProduct(full, left);
+  left.ComputeMatrixProduct(design.GetTransformT(), rows);
   rows.CheckForOnes(kCleanTol);
   return m;
 }
