@@ -8,6 +8,19 @@ Eigen::Map<const Eigen::VectorXd> AsEigen(std::span<const double> v) {
   return {v.data(), static_cast<Eigen::Index>(v.size())};
 }
 
+// S x for S given by its lower triangle. Eigen's self-adjoint product kernels
+// must not see an empty operand (a parameter-free model gives 0 x 0 matrices),
+// so an empty product is formed here as the zero matrix of the right shape.
+Eigen::MatrixXd SymTimes(const Eigen::MatrixXd& lower, const Eigen::MatrixXd& x) {
+  if (lower.rows() == 0 || x.cols() == 0) return Eigen::MatrixXd::Zero(lower.rows(), x.cols());
+  return lower.selfadjointView<Eigen::Lower>() * x;
+}
+
+// x S, the transpose of S x'.
+Eigen::MatrixXd TimesSym(const Eigen::MatrixXd& x, const Eigen::MatrixXd& lower) {
+  return SymTimes(lower, x.transpose()).transpose();
+}
+
 } // namespace
 
 bool MCSymMatrix::GetRow(int row, std::vector<double>& values) const {
@@ -83,13 +96,14 @@ bool MCSymMatrix::ComputeAXpY(double a, const MCSymMatrix& other) {
 
 double MCSymMatrix::ComputeVSV(std::span<const double> v) const {
   if (static_cast<int>(v.size()) != GetNRows()) return MCMV::gMissingValue;
+  if (v.empty()) return 0.0;
   const auto x = AsEigen(v);
   return x.dot(fMatrix.selfadjointView<Eigen::Lower>() * x);
 }
 
 bool MCSymMatrix::ComputeSV(std::span<const double> v, std::vector<double>& result) const {
   if (static_cast<int>(v.size()) != GetNRows()) return false;
-  const Eigen::VectorXd product = fMatrix.selfadjointView<Eigen::Lower>() * AsEigen(v);
+  const Eigen::VectorXd product = SymTimes(fMatrix, AsEigen(v));
   result.assign(product.data(), product.data() + product.size());
   return true;
 }
@@ -97,26 +111,26 @@ bool MCSymMatrix::ComputeSV(std::span<const double> v, std::vector<double>& resu
 bool MCSymMatrix::ComputeGMG(const MCSymMatrix& m, MCSymMatrix& result) const {
   if (m.GetNRows() != GetNRows()) return false;
   const Eigen::MatrixXd g = ToDense();
-  Eigen::MatrixXd product = g * (m.fMatrix.selfadjointView<Eigen::Lower>() * g);
+  Eigen::MatrixXd product = g * SymTimes(m.fMatrix, g);
   result.fMatrix.swap(product);
   return true;
 }
 
 bool MCSymMatrix::ComputeRS(const MCRectMatrix& r, MCRectMatrix& result) const {
   if (r.GetNCols() != GetNRows()) return false;
-  result.FromDense(r.GetStorage() * fMatrix.selfadjointView<Eigen::Lower>());
+  result.FromDense(TimesSym(r.GetStorage(), fMatrix));
   return true;
 }
 
 bool MCSymMatrix::ComputeSS(const MCSymMatrix& t, MCRectMatrix& result) const {
   if (t.GetNRows() != GetNRows()) return false;
-  result.FromDense(fMatrix.selfadjointView<Eigen::Lower>() * t.ToDense());
+  result.FromDense(SymTimes(fMatrix, t.ToDense()));
   return true;
 }
 
 bool MCSymMatrix::ComputeRSRTrans(const MCRectMatrix& r, MCSymMatrix& result) const {
   if (r.GetNCols() != GetNRows()) return false;
-  const Eigen::MatrixXd rs = r.GetStorage() * fMatrix.selfadjointView<Eigen::Lower>();
+  const Eigen::MatrixXd rs = TimesSym(r.GetStorage(), fMatrix);
   Eigen::MatrixXd product = rs * r.GetStorage().transpose();
   result.fMatrix.swap(product);
   return true;
@@ -124,7 +138,7 @@ bool MCSymMatrix::ComputeRSRTrans(const MCRectMatrix& r, MCSymMatrix& result) co
 
 bool MCSymMatrix::ComputeRTransSR(const MCRectMatrix& r, MCSymMatrix& result) const {
   if (r.GetNRows() != GetNRows()) return false;
-  const Eigen::MatrixXd sr = fMatrix.selfadjointView<Eigen::Lower>() * r.GetStorage();
+  const Eigen::MatrixXd sr = SymTimes(fMatrix, r.GetStorage());
   Eigen::MatrixXd product = r.GetStorage().transpose() * sr;
   result.fMatrix.swap(product);
   return true;

@@ -133,6 +133,29 @@ TEST(SymMatrix, ProductsAgreeWithEigen) {
   EXPECT_FALSE(S.ComputeRTransSR(wrong, out));
 }
 
+// A model without parameters gives empty matrices; every product of them is a
+// well-formed empty (or zero) result.
+TEST(SymMatrixProducts, EmptyOperands) {
+  const MCSymMatrix empty(0);
+  MCSymMatrix out(3);
+  MCRectMatrix none(0, 0);
+  ASSERT_TRUE(empty.ComputeRTransSR(none, out));
+  EXPECT_EQ(out.GetNRows(), 0);
+  ASSERT_TRUE(empty.ComputeRSRTrans(none, out));
+  EXPECT_EQ(out.GetNRows(), 0);
+  ASSERT_TRUE(empty.ComputeGMG(empty, out));
+  EXPECT_EQ(out.GetNRows(), 0);
+  EXPECT_EQ(empty.ComputeVSV(std::vector<double>{}), 0.0);
+  std::vector<double> sv{1.0};
+  ASSERT_TRUE(empty.ComputeSV(std::vector<double>{}, sv));
+  EXPECT_TRUE(sv.empty());
+  // R with rows but no columns against an empty S: R S R' is a zero matrix.
+  MCRectMatrix tall(2, 0);
+  ASSERT_TRUE(empty.ComputeRSRTrans(tall, out));
+  ASSERT_EQ(out.GetNRows(), 2);
+  EXPECT_EQ(out.GetElem(1, 0), 0.0);
+}
+
 class Accumulation : public ::testing::Test {
  protected:
   static constexpr int kP = 6;
