@@ -267,6 +267,12 @@ void KVLDriverRun::Fit(Split& split) {
   split.fpRecords->NewPass();
   AttachListeners(settings);
   component.Build(status, split.fpRecords.get());
+  if (status.IsCancelled()) {
+    split.fStatus = status;
+    split.fpRecords->CloseDataFile();
+    split.fpRecords.reset();
+    return;
+  }
 
   // The main history tells whether the cases stayed valid for the link up
   // to the last iteration.

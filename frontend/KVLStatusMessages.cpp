@@ -106,8 +106,10 @@ const StatusText* FindText(uint32_t code) {
   return nullptr;
 }
 
+// The component's internal signals, and the stop the host asked for (the
+// host reports the cancellation itself).
 bool IsSilent(uint32_t code) {
-  return code == static_cast<uint32_t>(ErrorCode::LMatrixEmpty) ||
+  return code == QVRStatus::kCancelledCode || code == static_cast<uint32_t>(ErrorCode::LMatrixEmpty) ||
          code == static_cast<uint32_t>(ErrorCode::LoopIterLargeMaxIter) ||
          code == static_cast<uint32_t>(ErrorCode::PerfectFit);
 }

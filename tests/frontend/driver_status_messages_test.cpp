@@ -93,10 +93,10 @@ TEST(DriverStatusMessages, EachCodeHasItsPlainAndSplitText) {
   }
 }
 
-TEST(DriverStatusMessages, OkAndSignalCodesIssueNothing) {
+TEST(DriverStatusMessages, OkSignalCodesAndCancellationIssueNothing) {
   for (const QVRStatus& status : {QVRStatus(), QVRStatus(ErrorCode::LMatrixEmpty, true),
                                   QVRStatus(ErrorCode::LoopIterLargeMaxIter, false),
-                                  QVRStatus(ErrorCode::PerfectFit, true)}) {
+                                  QVRStatus(ErrorCode::PerfectFit, true), QVRStatus::Cancelled()}) {
     EXPECT_TRUE(Report(status, false).fvEntries.empty()) << status.GetCode();
     EXPECT_TRUE(Report(status, true).fvEntries.empty()) << status.GetCode();
   }
