@@ -6,6 +6,7 @@
 #include "engine/QVROptimizer.h"
 #include "frontend/KVLProcAdapter.h"
 #include "frontend/KVLRecordData.h"
+#include "frontend/KVLRecordDump.h"
 #include "host/procedure/IndependentDataStore.h"
 #include "frontend/KVLTableCaseProcessing.h"
 #include "frontend/KVLTableCovariances.h"
@@ -189,9 +190,7 @@ void KVLDriverRun::CreateAndFill(Split& split) {
     split.fpRecords.reset();
     return;
   }
-  if (fHost.fSwitches.fbDumpRecords) {
-    split.fpRecords->GetTextFile(std::filesystem::path(fHost.fTempDir) / "korvel_sorted_encoded_records.txt");
-  }
+  if (fHost.fSwitches.fbDumpRecords) WriteRecordDump(*split.fpRecords, fHost.fTempDir);
 }
 
 void KVLDriverRun::ThirdPass() {
@@ -315,8 +314,16 @@ void KVLDriverRun::ReportFitWarnings(Split& split) {
     fStatusMessages.ReportMaxIterations();
   }
 
-  QVR::QVRWarningList merged = component.GetModelWarnings();
-  for (const QVRStatus& w : component.GetTestWarnings()) QVR::AddWarning(w, merged);
+  // A warning that the fit's final error repeats is left to that error's message.
+  QVR::QVRWarningList merged;
+  const auto merge = [&merged, &split](const QVR::QVRWarningList& list) {
+    for (const QVRStatus& w : list) {
+      if (split.fStatus.IsError() && w.GetCode() == split.fStatus.GetCode()) continue;
+      QVR::AddWarning(w, merged);
+    }
+  };
+  merge(component.GetModelWarnings());
+  merge(component.GetTestWarnings());
   const bool estimatesShown = fStatusMessages.ReportWarnings(merged, Details(split));
   if (estimatesShown) {
     split.fbEstimatesDespiteWarning = true;

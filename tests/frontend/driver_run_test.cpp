@@ -1,0 +1,195 @@
+// The KORVEL entry in process: a data set in memory, the command's tokens,
+// the output document and the messages. What the driver decides itself: the
+// outcome, the invalid-case status from the main history, the warnings after
+// a fit, the split-file forms, cancellation and the progress counters.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/KORVEL.h"
+#include "host/procedure/CommandTokenizer.h"
+#include "host/procedure/DataSetFile.h"
+#include "host/procedure/FacSTDictionary.h"
+#include "host/procedure/OutputDocument.h"
+#include "host/procedure/ParserMessage.h"
+
+namespace {
+
+class RecordingProgress final : public IKVLDriverProgress {
+ public:
+  void CaseCounter(long long n) override { fvCases.push_back(n); }
+  void IterationCounter(int counter, int nRows) override { fvIterations.emplace_back(counter, nRows); }
+
+  std::vector<long long> fvCases;
+  std::vector<std::pair<int, int>> fvIterations;
+};
+
+struct RunOutput {
+  KVLRunOutcome fOutcome = KVLRunOutcome::Refused;
+  std::vector<CollectingMessageSink::Entry> fvMessages;
+  std::vector<std::string> fvTableIds;
+  std::vector<std::vector<BpSplitValue>> fvTableSplits;
+
+  int CountTables(std::string_view id) const {
+    int n = 0;
+    for (const std::string& t : fvTableIds) n += t == id ? 1 : 0;
+    return n;
+  }
+  int CountMessages(MessageLevel level, std::string_view part) const {
+    int n = 0;
+    for (const auto& m : fvMessages) n += (m.fLevel == level && m.fText.find(part) != std::string::npos) ? 1 : 0;
+    return n;
+  }
+  std::string Describe() const {
+    std::string s;
+    for (const auto& m : fvMessages) s += "  " + m.fText + "\n";
+    return s;
+  }
+};
+
+struct Options {
+  std::vector<std::string> fvSplit;
+  KVLDriverCancellation* fpCancellation = nullptr;
+  IKVLDriverProgress* fpProgress = nullptr;
+};
+
+RunOutput RunCommand(std::string_view csv, std::string_view command, const Options& options = {}) {
+  auto data = ReadDataSetText(csv, "test.csv", "", "");
+  EXPECT_TRUE(data.Ok()) << data.Error();
+  IndependentDataStore& store = *data.Value();
+
+  FacSTDictionary catalogue;
+  catalogue.SetProcedure("KORVEL");
+  OutputDocument document(&catalogue);
+  CollectingMessageSink messages;
+  ParserMessage lexical(messages, &catalogue);
+  VEXA_TokenSequence tokens;
+  EXPECT_TRUE(CommandTokenizer::Tokenize(command, lexical, tokens));
+
+  KVLDriverHost host;
+  host.fpData = &store;
+  for (const std::string& name : options.fvSplit) host.fContext.fvSplitVars.push_back(store.FindVarIndex(name));
+  host.fpDocument = &document;
+  host.fpMessages = &messages;
+  host.fTempDir = ::testing::TempDir();
+  host.fpCancellation = options.fpCancellation;
+  host.fpProgress = options.fpProgress;
+
+  RunOutput out;
+  out.fOutcome = KORVEL(tokens, host);
+  out.fvMessages = messages.Entries();
+  for (const OutputItem& item : document.GetItems()) {
+    if (item.fKind == OutputItemKind::Table && !item.fpTable->IsDestroyed()) {
+      out.fvTableIds.push_back(item.fpTable->GetId());
+      out.fvTableSplits.push_back(item.fpTable->GetSplit());
+    }
+  }
+  return out;
+}
+
+constexpr std::string_view kCounts =
+    "region,y,x\n"
+    "a,1,0.1\na,2,0.4\na,1,0.3\na,4,0.9\na,3,1.2\na,0,0.2\na,5,1.5\na,2,0.8\n"
+    "b,6,1.9\nb,3,1.1\nb,1,0.5\nb,2,0.7\nb,4,1.3\nb,0,0.1\nb,3,0.6\nb,7,1.8\n";
+
+TEST(DriverRun, FittedModelCompletesWithItsTables) {
+  RecordingProgress progress;
+  Options options;
+  options.fpProgress = &progress;
+  const RunOutput out = RunCommand(kCounts, "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /PRINT HISTORY SOLUTION.", options);
+  EXPECT_EQ(out.fOutcome, KVLRunOutcome::Completed) << out.Describe();
+  EXPECT_EQ(out.CountTables("ParameterEstimates"), 1);
+  EXPECT_EQ(out.CountTables("IterationHistory"), 1);
+  // The case counter ran during the fit and was reset after it; the main
+  // history counted its rows one by one.
+  ASSERT_FALSE(progress.fvCases.empty());
+  EXPECT_EQ(progress.fvCases.back(), -1);
+  EXPECT_GT(*std::max_element(progress.fvCases.begin(), progress.fvCases.end()), 0);
+  ASSERT_FALSE(progress.fvIterations.empty());
+  EXPECT_EQ(progress.fvIterations.front(), std::make_pair(0, 1));
+}
+
+TEST(DriverRun, RefusedCommandLeavesOnlyTheParsersMessage) {
+  const RunOutput out = RunCommand(kCounts, "KORVEL y WITH x /MODEL x DISTRIBUTION=POISON.");
+  EXPECT_EQ(out.fOutcome, KVLRunOutcome::Refused);
+  EXPECT_TRUE(out.fvTableIds.empty());
+  ASSERT_EQ(out.fvMessages.size(), 1u);
+  EXPECT_EQ(out.fvMessages[0].fLevel, MessageLevel::Error);
+}
+
+TEST(DriverRun, MaximumIterationsWarnedAndTablesStillShown) {
+  const RunOutput out = RunCommand(kCounts, "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /CRITERIA MAXITERATIONS=1.");
+  EXPECT_EQ(out.fOutcome, KVLRunOutcome::Completed) << out.Describe();
+  EXPECT_EQ(out.CountMessages(MessageLevel::Warning, "maximum number of iterations was reached"), 1) << out.Describe();
+  EXPECT_EQ(out.CountTables("ParameterEstimates"), 1);
+}
+
+TEST(DriverRun, EveryCaseInvalidForTheLinkIsAnErrorWithoutEstimates) {
+  // Negative responses have no logarithm: no case is valid for the log link.
+  const RunOutput out =
+      RunCommand("y,x\n-1,0.1\n-2,0.4\n-1.5,0.3\n-2.2,0.9\n-3,1.2\n", "KORVEL y WITH x /MODEL x LINK=LOG.");
+  EXPECT_EQ(out.fOutcome, KVLRunOutcome::Failed);
+  ASSERT_EQ(out.fvMessages.size(), 1u) << out.Describe();
+  EXPECT_EQ(out.fvMessages[0].fLevel, MessageLevel::Error);
+  EXPECT_NE(out.fvMessages[0].fText.find("All cases are invalid for the log link"), std::string::npos);
+  EXPECT_EQ(out.CountTables("ParameterEstimates"), 0);
+  EXPECT_EQ(out.CountTables("ModelInformation"), 1);
+}
+
+TEST(DriverRun, AFailingSplitIsWarnedAndTheOthersAreFitted) {
+  // Group a cannot be fitted (log link, negative responses); group b can.
+  Options options;
+  options.fvSplit = {"region"};
+  const RunOutput out = RunCommand(
+      "region,y,x\na,-1,0.1\na,-2,0.4\na,-1.5,0.3\na,-2.2,0.9\nb,1,0.1\nb,2,0.4\nb,1.5,0.3\nb,2.2,0.9\nb,3,1.2\n",
+      "KORVEL y WITH x /MODEL x LINK=LOG /OUTFILE COVB='covb.csv'.", options);
+  EXPECT_EQ(out.fOutcome, KVLRunOutcome::Completed) << out.Describe();
+  EXPECT_EQ(out.CountMessages(MessageLevel::Error, ""), 0) << out.Describe();
+  EXPECT_EQ(out.CountMessages(MessageLevel::Warning, "All cases are invalid for the log link function for split region = a"),
+            1)
+      << out.Describe();
+  EXPECT_EQ(out.CountMessages(MessageLevel::Warning, "No parameter matrix is written for split region = a"), 1)
+      << out.Describe();
+  ASSERT_EQ(out.CountTables("ParameterEstimates"), 1);
+  for (size_t i = 0; i < out.fvTableIds.size(); ++i) {
+    if (out.fvTableIds[i] == "ParameterEstimates") {
+      EXPECT_EQ(out.fvTableSplits[i], (std::vector<BpSplitValue>{{"region", "b"}}));
+    }
+  }
+}
+
+TEST(DriverRun, CancelledBeforeTheDataPassesProducesNoModelTables) {
+  KVLDriverCancellation cancellation;
+  cancellation.RequestStop();
+  Options options;
+  options.fpCancellation = &cancellation;
+  const RunOutput out = RunCommand(kCounts, "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON.", options);
+  EXPECT_EQ(out.fOutcome, KVLRunOutcome::Cancelled);
+  EXPECT_EQ(out.CountTables("ParameterEstimates"), 0);
+  EXPECT_EQ(out.CountMessages(MessageLevel::Error, ""), 0) << out.Describe();
+}
+
+TEST(DriverRun, CancellationReachesTheComponentsCancelObject) {
+  // A request made while the cancel object is attached sets it; one made
+  // before the attachment reaches it when it is attached.
+  KVLDriverCancellation cancellation;
+  MCStopProcessor early;
+  cancellation.Attach(&early);
+  cancellation.RequestStop();
+  EXPECT_TRUE(early.IsStopped());
+  cancellation.Detach();
+  MCStopProcessor late;
+  cancellation.Attach(&late);
+  EXPECT_TRUE(late.IsStopped());
+}
+
+TEST(DriverRun, NoValidCaseIsANoteAndAFailedRun) {
+  const RunOutput out = RunCommand("y,x\n", "KORVEL y WITH x /MODEL x.");
+  EXPECT_EQ(out.fOutcome, KVLRunOutcome::Failed);
+  EXPECT_EQ(out.CountMessages(MessageLevel::Note, "There are no valid cases"), 1) << out.Describe();
+  EXPECT_EQ(out.CountTables("ParameterEstimates"), 0);
+}
+
+} // namespace
