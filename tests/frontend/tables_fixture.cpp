@@ -98,6 +98,8 @@ QVR::QVRSettings NormalSettings() {
   s.SetMaxStepHalving(5);
   s.SetCheckSepIter(20);
   s.SetCILevel(0.95);
+  s.SetAnalysisType(QVR::AnalysisType::TypeIII);
+  s.SetChiSquareType(QVR::ChiSquareType::Wald);
   return s;
 }
 

@@ -94,7 +94,9 @@ struct Output {
   OutputDocument fDocument;
   BpProcedure fProcedure;
 
-  Output() : fDocument(nullptr), fProcedure("Generalized Linear Models", fDocument, fMessages) {}
+  // Texts read as their keys without a catalogue.
+  explicit Output(const ITextCatalogue* catalogue = nullptr)
+      : fDocument(catalogue), fProcedure("Generalized Linear Models", fDocument, fMessages) {}
 
   std::vector<JTable> Tables() const;
   std::vector<std::string> TableIds() const;

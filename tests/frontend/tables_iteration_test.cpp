@@ -1,0 +1,277 @@
+// The iteration-history listener and the main "Iteration History" table:
+// rows from the component's reports (every n-th iteration and the last), the
+// host counter once per row, and the table's columns and final-state notes,
+// hand-made and from fits of the component.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/QVROptimizer.h"
+#include "engine/QVRReporter.h"
+#include "frontend/KVLIterationData.h"
+#include "frontend/KVLTableIterationHistory.h"
+#include "host/math/MCMemoryRecordIter.h"
+#include "inference/QVRAlgorithmFactory.h"
+#include "inference/QVROutputStats.h"
+#include "tables_fixture.h"
+
+namespace {
+
+using namespace tabletest;
+using Json = nlohmann::json;
+using Paths = std::vector<JTable::Path>;
+using Texts = std::vector<std::string>;
+constexpr double kM = MCMV::gMissingValue;
+
+TEST(TablesIteration, ListenerKeepsEveryReportedFieldAndCountsRows) {
+  std::vector<std::pair<const int32_t*, int32_t>> calls;
+  KVLIterationData history([&calls](int32_t& counter, int32_t rows) { calls.push_back({&counter, rows}); });
+  QVR::QVRReporter report(0);
+  report.FillEstimation(0, 0, 1.5, 0.25, -120.5, 10, {0.1, 0.2}, 0, true);
+  history.OnProgress(report);
+  report.FillProfile(3, 1, 1.4, 0.3, -118.0, 20, {0.3, 0.4}, 2, false, false);
+  history.OnProgress(report);
+
+  ASSERT_EQ(history.GetNRows(), 2);
+  const KVLIterationRow& first = history.GetRows()[0];
+  EXPECT_EQ(first.iterNum, 0);
+  EXPECT_EQ(first.stepHalving, 0);
+  EXPECT_EQ(first.badCases, 0);
+  EXPECT_EQ(first.goodCase, 1);
+  EXPECT_EQ(first.loglike, -120.5);
+  EXPECT_EQ(first.paramEstim, (std::vector<double>{0.1, 0.2}));
+  EXPECT_EQ(first.scale, 1.5);
+  EXPECT_EQ(first.distParameter, 0.25);
+  const KVLIterationRow& last = *history.GetLastRow();
+  EXPECT_EQ(last.iterNum, 3);
+  EXPECT_EQ(last.badCases, 2);
+  EXPECT_EQ(last.goodCase, 0);
+  EXPECT_EQ(last.upperBoundary, 0);
+  EXPECT_EQ(last.paramEstim, (std::vector<double>{0.3, 0.4}));
+
+  // One call per row, always with the listener's own counter.
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].second, 1);
+  EXPECT_EQ(calls[1].second, 2);
+  EXPECT_EQ(calls[0].first, calls[1].first);
+}
+
+TEST(TablesIteration, ListenerReadsUnknownKeysAsTheirDefaults) {
+  KVLIterationData history;  // no host counter
+  EXPECT_EQ(history.GetLastRow(), nullptr);
+  history.OnProgress(QVR::ProgressReportVect());
+  const KVLIterationRow& row = history.GetRows().front();
+  EXPECT_EQ(row.iterNum, -1);
+  EXPECT_EQ(row.goodCase, -1);
+  EXPECT_TRUE(MCMV::IsMissing(row.loglike));
+  EXPECT_TRUE(MCMV::IsMissing(row.scale));
+  EXPECT_TRUE(row.paramEstim.empty());
+}
+
+// Poisson counts on a (three levels, the last aliased with the intercept)
+// and x, in the record layout y, a, x of the table fixture.
+std::vector<MCCommon::Record> PoissonRecords() {
+  std::vector<MCCommon::Record> records;
+  for (int i = 0; i < 60; ++i) {
+    const int a = i % 3;
+    const double x = -1.0 + 2.0 * i / 59.0;
+    const double mu = std::exp(0.3 + 0.4 * a + 0.7 * x);
+    records.push_back(MCCommon::Record{std::floor(mu + 0.5 + 0.4 * std::sin(5.0 * i)), double(a), x});
+  }
+  return records;
+}
+
+QVR::QVRSettings PoissonSettings() {
+  QVR::QVRSettings s = NormalSettings();
+  s.SetDistribution(QVR::DistributionType::Poisson);
+  s.SetLink(QVR::LinkType::Log);
+  s.SetScaleType(QVR::ScaleType::Fixed);
+  s.SetScaleValue(1.0);
+  s.SetHistoryFreq(2);
+  return s;
+}
+
+// A fit of the component with the listener attached as the driver attaches it.
+struct Fit {
+  QVR::QVRSettings fSettings;
+  KVLIterationData fHistory;
+  int32_t fNCounterCalls = 0;
+  MCCommon::MemoryRecordIter fRecords;
+  std::unique_ptr<IQVRAlgorithm> fpComponent;
+
+  Fit(QVR::QVRSettings settings, std::vector<MCCommon::Record> records)
+      : fSettings(std::move(settings)),
+        fHistory([this](int32_t&, int32_t rows) { fNCounterCalls = rows; }),
+        fRecords(std::move(records)) {
+    fSettings.SetModelListener(&fHistory);
+    fpComponent = CreateAlgorithm(fSettings, false);
+    QVR::QVRStatus status;
+    fpComponent->ReadData(status, &fRecords);
+    EXPECT_FALSE(status.IsError()) << status.GetCode();
+    fRecords.NewPass();
+    fpComponent->Build(status, &fRecords);
+    EXPECT_FALSE(status.IsError()) << status.GetCode();
+  }
+  const QVROptimizer& Optimizer() const { return *fpComponent->GetOptimizer(); }
+  std::vector<int32_t> Iterations() const {
+    std::vector<int32_t> its;
+    for (const KVLIterationRow& r : fHistory.GetRows()) its.push_back(r.iterNum);
+    return its;
+  }
+};
+
+TEST(TablesIteration, ComponentReportsEveryNthIterationAndTheLast) {
+  Fit fit(PoissonSettings(), PoissonRecords());
+  const int32_t n = fit.Optimizer().GetNIterations();
+  ASSERT_GE(n, 3);
+  std::vector<int32_t> expected;
+  for (int32_t i = 0; i < n; i += 2) expected.push_back(i);
+  expected.push_back(n);
+  EXPECT_EQ(fit.Iterations(), expected);
+  EXPECT_EQ(fit.fNCounterCalls, fit.fHistory.GetNRows());
+
+  // The table of that history, in the component's own terms.
+  auto specs = Specs({KVLPrintOption::History});
+  const KVLColumnLabels labels = Labels();
+  const KVLTableContext context = Context(*specs, fit.fSettings, labels, fit.fpComponent->GetRegrParameters());
+  const QVROutputStats* stats = nullptr;
+  QVR::QVRStatus status;
+  fit.fpComponent->GetOutputStats(status, &stats);
+  ASSERT_NE(stats, nullptr);
+  Output out;
+  ASSERT_NE(KVLTableIterationHistory::Make(out.fProcedure, context, fit.fHistory, fit.Optimizer().GetStoppingCode(),
+                                           stats->fRedundancy),
+            nullptr);
+  const JTable t = out.Table("IterationHistory");
+  EXPECT_EQ(t.Title(), "Iteration History");
+  EXPECT_EQ(t.Columns(), (Paths{{"Update Type"},
+                                {"Number of Step-halvings"},
+                                {"Log Likelihood"},
+                                {"Parameter", "(Intercept)"},
+                                {"Parameter", "[a=Low]"},
+                                {"Parameter", "[a=2]"},
+                                {"Parameter", "x"}}));
+  ASSERT_EQ(t.Rows().size(), expected.size());
+  EXPECT_EQ(t.Rows().front(), JTable::Path{"0"});
+  EXPECT_EQ(t.Rows().back(), JTable::Path{std::to_string(n)});
+  EXPECT_EQ(t.Cell({"0"}, {"Update Type"}), "Initial");
+  EXPECT_EQ(t.Cell({"2"}, {"Update Type"}), "Newton");  // after the one Fisher step
+  EXPECT_EQ(t.ColumnNotes({"Log Likelihood"}), (Texts{"The full log likelihood function is displayed."}));
+  EXPECT_EQ(t.RowNotes({std::to_string(n)}), (Texts{"All convergence criteria are satisfied."}));
+  EXPECT_TRUE(t.RowNotes({"0"}).empty());
+  EXPECT_EQ(t.TitleNotes(), (Texts{"Redundant parameters... Dependent y Model (Intercept), a, x"}));
+  // The last row holds the final estimates.
+  const Json lastRow = t.RowCells({std::to_string(n)});
+  for (int j : {0, 1, 2}) EXPECT_DOUBLE_EQ(lastRow[3 + j].get<double>(), stats->fParamEstimates[j]) << j;
+  EXPECT_DOUBLE_EQ(lastRow[6].get<double>(), stats->fParamEstimates[4]);
+}
+
+TEST(TablesIteration, ClosedFormAndZeroIterationsSayHowTheEstimatesCame) {
+  auto specs = Specs({KVLPrintOption::History});
+  const KVLColumnLabels labels = Labels();
+  {
+    Fit fit(NormalSettings(), PoissonRecords());
+    EXPECT_EQ(fit.Optimizer().GetStoppingCode(), 10);
+    const KVLTableContext context = Context(*specs, fit.fSettings, labels, fit.fpComponent->GetRegrParameters());
+    Output out;
+    KVLTableIterationHistory::Make(out.fProcedure, context, fit.fHistory, 10, MCBitSet());
+    const JTable t = out.Table("IterationHistory");
+    EXPECT_EQ(t.RowNotes(t.Rows().back()), (Texts{"Final estimates in closed form ..."}));
+    // The scale is estimated by maximum likelihood: its column follows the parameters.
+    EXPECT_EQ(t.Columns().back(), JTable::Path{"(Scale)"});
+  }
+  {
+    QVR::QVRSettings settings = PoissonSettings();
+    settings.SetMaxIter(0);
+    Fit fit(settings, PoissonRecords());
+    const KVLTableContext context = Context(*specs, fit.fSettings, labels, fit.fpComponent->GetRegrParameters());
+    Output out;
+    KVLTableIterationHistory::Make(out.fProcedure, context, fit.fHistory, fit.Optimizer().GetStoppingCode(),
+                                   MCBitSet());
+    const JTable t = out.Table("IterationHistory");
+    EXPECT_EQ(t.Rows(), (Paths{{"0"}}));
+    EXPECT_EQ(t.RowNotes({"0"}), (Texts{"The maximum number of iterations is zero."}));
+  }
+}
+
+TEST(TablesIteration, InvalidCasesKernelLogLikelihoodAndEstimatedK) {
+  auto specs = Specs({KVLPrintOption::Fit});  // no HISTORY: the driver forces the table
+  QVR::QVRSettings settings = NormalSettings();
+  settings.SetDistribution(QVR::DistributionType::NegativeBinomial);
+  settings.SetDistParamType(QVR::DistParamType::MLE);
+  settings.SetLink(QVR::LinkType::Power);
+  settings.SetLinkParam(0.5);
+  settings.SetScaleType(QVR::ScaleType::Fixed);
+  settings.SetLLFuncType(QVR::LogLikeType::Kernel);
+  settings.SetOptimMethod(QVR::OptimizationMethod::Fisher);
+  const std::vector<QVRRegrParameter> params = NormalParameters();
+  const KVLColumnLabels labels = Labels();
+  const KVLTableContext context = Context(*specs, settings, labels, params);
+
+  KVLIterationData history;
+  QVR::QVRReporter report(0);
+  report.FillEstimation(0, 0, 1.0, 0.5, -50.0, 0, {1, 2, 3, 0, 5}, 0, true);
+  history.OnProgress(report);
+  report.FillEstimation(1, 2, 1.0, 0.6, kM, 0, {1.5, 2, 3, 0, 5}, 4, false);
+  history.OnProgress(report);
+
+  Output out;
+  EXPECT_EQ(KVLTableIterationHistory::Make(out.fProcedure, context, history, 0, MCBitSet()), nullptr);
+  ASSERT_NE(KVLTableIterationHistory::Make(out.fProcedure, context, history, 0, MCBitSet(), true), nullptr);
+  const JTable t = out.Table("IterationHistory");
+  EXPECT_EQ(t.Columns(), (Paths{{"Update Type"},
+                                {"Number of Step-halvings"},
+                                {"Log Likelihood"},
+                                {"Parameter", "(Intercept)"},
+                                {"Parameter", "[a=Low]"},
+                                {"Parameter", "[a=2]"},
+                                {"Parameter", "[a=High]"},
+                                {"Parameter", "x"},
+                                {"(Negative binomial)"},
+                                {"Number of Invalid Cases"}}));
+  EXPECT_EQ(t.RowCells({"1"}), (Json{"Scoring", 2.0, nullptr, 1.5, 2.0, 3.0, 0.0, 5.0, 0.6, 4.0}));
+  EXPECT_EQ(t.ColumnNotes({"Log Likelihood"}), (Texts{"The kernel of the log likelihood function is displayed."}));
+  EXPECT_EQ(t.ColumnNotes({"Number of Invalid Cases"}), (Texts{"Cases invalid for Power (0.5) link function ..."}));
+  EXPECT_EQ(t.TitleNotes(), (Texts{"Dependent y Model (Intercept), a, x"}));  // nothing left out
+  EXPECT_TRUE(t.RowNotes({"1"}).empty());  // stopping code 0: no final state
+
+  Output empty;
+  EXPECT_EQ(KVLTableIterationHistory::Make(empty.fProcedure, context, KVLIterationData(), 1, MCBitSet(), true),
+            nullptr);
+}
+
+TEST(TablesIteration, FinalStateNotes) {
+  const std::pair<int32_t, const char*> cases[] = {
+      {1, "All convergence criteria are satisfied."},
+      {2, "The maximum number of step-halvings was reached, no improvement."},
+      {3, "The Hessian matrix is singular."},
+      {4, "The Hessian matrix is singular."},
+      {5, "Hessian singular due to scale ..."},
+      {6, "Log likelihood for zero scale ..."},
+      {7, "The maximum number of iterations was reached but convergence was not achieved."},
+      {8, "The log likelihood value is approaching zero."},
+      {9, "A quasi-complete separation may exist in the data."},
+      {10, "Final estimates in closed form ..."},
+      {11, "All specified criteria satisfied, Hessian not ..."},
+  };
+  auto specs = Specs({KVLPrintOption::History});
+  const QVR::QVRSettings settings = NormalSettings();
+  const std::vector<QVRRegrParameter> params = NormalParameters();
+  const KVLColumnLabels labels = Labels();
+  KVLIterationData history;
+  QVR::QVRReporter report(0);
+  for (int i = 0; i < 3; ++i) {
+    report.FillEstimation(i, 0, 1.0, kM, -10.0 + i, 0, {0, 0, 0, 0, 0}, 0, true);
+    history.OnProgress(report);
+  }
+  for (const auto& [code, note] : cases) {
+    Output out;
+    KVLTableIterationHistory::Make(out.fProcedure, Context(*specs, settings, labels, params), history, code,
+                                   MCBitSet());
+    const JTable t = out.Table("IterationHistory");
+    EXPECT_EQ(t.RowNotes({"2"}), (Texts{note})) << code;
+    EXPECT_TRUE(t.RowNotes({"1"}).empty()) << code;
+  }
+}
+
+} // namespace
