@@ -112,7 +112,6 @@ KVLRunOutcome KVLDriverRun::Run() {
   }
   fProcedure.ClearSplit();
   if (fpModelInfo != nullptr && !Stopped()) fpModelInfo->AddLinkInformation(fProcedure);
-  KVLTableNotes::AddFiles(fProcedure, fSpecs);
 
   if (fHost.fpCancellation != nullptr && fHost.fpCancellation->IsStopRequested()) return KVLRunOutcome::Cancelled;
   if (fMessages.HasError() || fRunStatus.IsError()) return KVLRunOutcome::Failed;

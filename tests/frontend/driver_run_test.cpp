@@ -192,4 +192,18 @@ TEST(DriverRun, NoValidCaseIsANoteAndAFailedRun) {
   EXPECT_EQ(out.CountTables("ParameterEstimates"), 0);
 }
 
+TEST(DriverRun, PartsNotAvailableAreSaidPlainly) {
+  const RunOutput repeated =
+      RunCommand("id,y,x\n1,1,0.1\n1,2,0.4\n2,1,0.3\n2,4,0.9\n",
+                 "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /REPEATED SUBJECT=id.");
+  EXPECT_EQ(repeated.fOutcome, KVLRunOutcome::Failed);
+  EXPECT_EQ(repeated.CountMessages(MessageLevel::Error, "REPEATED"), 1) << repeated.Describe();
+  EXPECT_TRUE(repeated.fvTableIds.empty());
+
+  const RunOutput saved = RunCommand(kCounts, "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /SAVE MEANPRED.");
+  EXPECT_EQ(saved.fOutcome, KVLRunOutcome::Completed);
+  EXPECT_EQ(saved.CountMessages(MessageLevel::Warning, "SAVE"), 1) << saved.Describe();
+  EXPECT_EQ(saved.CountTables("ParameterEstimates"), 1);
+}
+
 } // namespace

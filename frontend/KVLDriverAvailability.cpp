@@ -1,0 +1,40 @@
+#include "frontend/KVLDriverAvailability.h"
+
+bool CheckAvailability(const KVLValidSpecs& specs, ParserMessage& messages) {
+  if (specs.IsRepeated()) {
+    messages.GenericError(
+        "Repeated-measures models (subcommand ^1) are not available in this version of korvel; the command is "
+        "not run.",
+        "REPEATED");
+    return false;
+  }
+  if (specs.HasSaveVariables()) {
+    messages.GenericWarning(
+        "Subcommand ^1 is not available in this version of korvel; no variable is added to the data set.", "SAVE");
+  }
+  const auto fileNotWritten = [&messages](const char* keyword) {
+    messages.GenericWarning("OUTFILE ^1 is not available in this version of korvel; the file is not written.",
+                            keyword);
+  };
+  if (specs.GetOutfileCovB()) fileNotWritten("COVB");
+  if (specs.GetOutfileCorB()) fileNotWritten("CORB");
+  if (!specs.GetOutfileModel().empty()) fileNotWritten("MODEL");
+  if (!specs.GetOutfileParameter().empty()) fileNotWritten("PARAMETER");
+  if (specs.GetInitFile()) {
+    messages.GenericWarning(
+        "Initial values files (CRITERIA INITIAL) are not read by this version of korvel; the fit starts from its "
+        "own initial values.");
+  }
+  if (!specs.GetEmmeans().empty()) {
+    messages.GenericWarning(
+        "Subcommand ^1 is not available in this version of korvel; no estimated marginal means are shown.",
+        "EMMEANS");
+  }
+  if (specs.GetChiSquareType() == QVR::ChiSquareType::LikelihoodRatio &&
+      specs.GetAnalysisType() != QVR::AnalysisType::None) {
+    messages.GenericWarning(
+        "Likelihood-ratio tests of model effects (ANALYSISTYPE with LR) are not available in this version of "
+        "korvel; no Tests of Model Effects table is shown.");
+  }
+  return true;
+}
