@@ -216,11 +216,12 @@ UACaseStatus UAInputAdapter::EncodeCase(long long row, std::span<double> values,
   const int weight = fSpecs.GetWeightRecIndex();
   if (weight >= 0) {
     // Frequency weights count cases: a weight is rounded to the nearest whole
-    // number (halves away from zero), and a case that counts for nothing is dropped.
+    // number (halves away from zero), and a case that counts for nothing (or
+    // for an infinite number of cases) is dropped.
     const ColumnReader& c = fvColumns[static_cast<std::size_t>(weight)];
     if (c.fbString || c.IsMissing(c.fvNumbers[r])) return UACaseStatus::BadWeight;
     const double w = std::round(c.fvNumbers[r]);
-    if (!(w >= 1.0)) return UACaseStatus::BadWeight;
+    if (!(w >= 1.0) || std::isinf(w)) return UACaseStatus::BadWeight;
     values[static_cast<std::size_t>(weight)] = w;
   }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "engine/ProgressReportVect.h"
+#include "engine/QVRDesignMatrix.h"
 #include "engine/QVRReporter.h"
 #include "frontend/KVLRecordData.h"
 #include "frontend/KVLRecordDump.h"
@@ -112,6 +113,45 @@ TEST(KVLRecordDump, TheEncodedRecordsOfASplitAsText) {
   EXPECT_EQ(text, "1.5\t1\n2.25\t0\n0.10000000000000001\t1\n");  // a: 5 -> 0, 7 -> 1
   std::filesystem::remove_all(dir);
   EXPECT_FALSE(WriteRecordDump(records, dir));  // the directory is gone
+}
+
+// The component's own first pass accepts every record of the record file:
+// codes within the factors' sizes, weights as the adapter rounded them.
+TEST(KVLRecordFile, TheComponentReadsEveryRecordOfASplit) {
+  const auto data = MakeData(
+      8,
+      {{"count", {1, 0, 3, 2, -1, 4, 2, 1}}, {"a", {3, 1, 2, 3, 1, 2, 7, 7}}, {"x", {0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4}},
+       {"w", {1.2, 2.6, 1, 0.2, 1, 1, 3, 1}}},
+      {{"region", {"N", "N", "N", "N", "N", "N", "S", "S"}}});
+  KVLHostContext host;
+  host.fvSplitVars = {Column("region")};
+  host.fWeightVar = Column("w");
+  const auto run = FirstPass("KORVEL count BY a WITH x /MODEL a x DISTRIBUTION=POISSON", *data, host);
+  ASSERT_EQ(run->fvSetups.size(), 2u);
+  struct Expected {
+    int complete;   // cases used: weight 0.2 and count -1 are left out in N
+    double weights;
+    int params;     // intercept, the observed levels of a, x
+  };
+  const Expected expected[] = {{4, 1 + 3 + 1 + 1, 1 + 3 + 1}, {2, 3 + 1, 1 + 1 + 1}};
+  for (int g = 0; g < 2; ++g) {
+    ASSERT_TRUE(run->fvSetups[static_cast<std::size_t>(g)].fStatus.IsOK());
+    UAProcDataSourceIter& it = *run->fpIter;
+    it.Rewind();
+    for (int k = 0; k <= g; ++k) ASSERT_TRUE(it.NewSplit());
+    UADataFileIter records(run->Adapter(), run->Adapter().GetSplitCounts(g).fNValid);
+    ASSERT_TRUE(records.FillDataFile(it));
+    ASSERT_TRUE(records.OpenDataFile());
+    QVRDesignMatrix design(*run->fvSetups[static_cast<std::size_t>(g)].fpSettings);
+    QVR::QVRStatus status;
+    design.ReadRecords(status, &records);
+    EXPECT_FALSE(status.IsError()) << status.GetCode();
+    EXPECT_EQ(design.GetNRecords(), expected[g].complete);
+    EXPECT_EQ(design.GetNCompleteRecords(), expected[g].complete);
+    EXPECT_EQ(design.GetSumWeights(), expected[g].weights);
+    EXPECT_EQ(design.GetSumWeights(), run->Adapter().GetSplitCounts(g).fSumWeights);
+    EXPECT_EQ(design.GetParamSize(), expected[g].params);
+  }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // of equal values, categories collected per group and re-coded.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,9 +121,9 @@ TEST(UAInputAdapter, ListwiseDeletionAndUserMissingFactorValues) {
 }
 
 TEST(UAInputAdapter, FrequencyWeightsAreRoundedAndZeroWeightsDropTheCase) {
-  const std::vector<double> weights = {1.4, 1.5, 0.4, -2, kMiss, 2.6, 0.5, 7};
+  const std::vector<double> weights = {1.4, 1.5, 0.4, -2, kMiss, 2.6, 0.5, 7, HUGE_VAL};
   IndependentDataStore data;
-  data.AddNumericColumn("id", {0, 1, 2, 3, 4, 5, 6, 7});
+  data.AddNumericColumn("id", {0, 1, 2, 3, 4, 5, 6, 7, 8});
   data.AddNumericColumn("w", weights);
   SetUserMissing(data, 1, {7});  // a user-missing weight drops the case too
   UAVarValidSpecs specs;
@@ -140,7 +141,7 @@ TEST(UAInputAdapter, FrequencyWeightsAreRoundedAndZeroWeightsDropTheCase) {
   }
   EXPECT_EQ(ids, (std::vector<double>{0, 1, 5, 6}));
   EXPECT_EQ(ws, (std::vector<double>{1, 2, 3, 1}));
-  EXPECT_EQ(it.GetPassCounts().fNBadWeight, 4);
+  EXPECT_EQ(it.GetPassCounts().fNBadWeight, 5);
   EXPECT_EQ(it.GetPassCounts().fSumWeights, 7.0);
 }
 
