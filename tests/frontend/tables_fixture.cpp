@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine/QVROptimizer.h"
 #include "host/procedure/RenderJson.h"
+#include "inference/QVRAlgorithmFactory.h"
+#include "inference/QVROutputStats.h"
 
 namespace tabletest {
 namespace {
@@ -106,6 +111,57 @@ QVR::QVRSettings NormalSettings() {
 std::vector<QVRRegrParameter> NormalParameters() {
   return {Intercept(), FactorLevel(0, {kA}, {0}), FactorLevel(0, {kA}, {1}), FactorLevel(0, {kA}, {2}),
           Covariate(1, kX)};
+}
+
+std::vector<MCCommon::Record> PoissonRecords() {
+  std::vector<MCCommon::Record> records;
+  for (int i = 0; i < 60; ++i) {
+    const int a = i % 3;
+    const double x = -1.0 + 2.0 * i / 59.0;
+    const double mu = std::exp(0.3 + 0.4 * a + 0.7 * x);
+    records.push_back(MCCommon::Record{std::floor(mu + 0.5 + 0.4 * std::sin(5.0 * i)), double(a), x});
+  }
+  return records;
+}
+
+QVR::QVRSettings PoissonSettings(int historyFreq) {
+  QVR::QVRSettings s = NormalSettings();
+  s.SetDistribution(QVR::DistributionType::Poisson);
+  s.SetLink(QVR::LinkType::Log);
+  s.SetScaleType(QVR::ScaleType::Fixed);
+  s.SetScaleValue(1.0);
+  s.SetHistoryFreq(historyFreq);
+  s.SetOmnibusTest(true);
+  return s;
+}
+
+Fit::Fit(QVR::QVRSettings settings, std::vector<MCCommon::Record> records)
+    : fSettings(std::move(settings)),
+      fHistory([this](int32_t&, int32_t rows) { fNCounterCalls = rows; }),
+      fRecords(std::move(records)) {
+  fSettings.SetModelListener(&fHistory);
+  fpComponent = CreateAlgorithm(fSettings, false);
+  QVR::QVRStatus status;
+  fpComponent->ReadData(status, &fRecords);
+  EXPECT_FALSE(status.IsError()) << status.GetCode();
+  fRecords.NewPass();
+  fpComponent->Build(status, &fRecords);
+  EXPECT_FALSE(status.IsError()) << status.GetCode();
+}
+
+const QVROutputStats& Fit::Stats() const {
+  static const QVROutputStats none;
+  const QVROutputStats* stats = nullptr;
+  QVR::QVRStatus status;
+  fpComponent->GetOutputStats(status, &stats);
+  EXPECT_NE(stats, nullptr) << status.GetCode();
+  return stats != nullptr ? *stats : none;
+}
+
+std::vector<int32_t> Fit::Iterations() const {
+  std::vector<int32_t> its;
+  for (const KVLIterationRow& r : fHistory.GetRows()) its.push_back(r.iterNum);
+  return its;
 }
 
 std::unique_ptr<KVLValidSpecs> Specs(std::initializer_list<KVLPrintOption> print) {

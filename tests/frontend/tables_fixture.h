@@ -12,11 +12,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/IQVRAlgorithm.h"
 #include "engine/QVRRegrParameter.h"
 #include "engine/QVRSettings.h"
+#include "frontend/KVLIterationData.h"
 #include "frontend/KVLTableContext.h"
 #include "frontend/KVLTableLabels.h"
 #include "frontend/KVLValidSpecs.h"
+#include "host/math/MCMemoryRecordIter.h"
 #include "host/procedure/BpProcedure.h"
 #include "host/procedure/MessageSink.h"
 #include "host/procedure/OutputDocument.h"
@@ -51,6 +54,35 @@ QVR::QVRModelEffect CovariateEffect(int column);
 // (Intercept), [a=Low], [a=2], [a=High], x.
 QVR::QVRSettings NormalSettings();
 std::vector<QVRRegrParameter> NormalParameters();
+
+// Poisson counts on a (three levels, the last aliased with the intercept)
+// and x, 60 records in the record layout y, a, x. R's glm on the same data:
+// with a = 3 as reference, (Intercept) 1.071611953246283, [a=1]
+// −0.794611084695411, [a=2] −0.366411798464899, x 0.701682206618074
+// (standard errors 0.130613917220487, 0.226288807214002, 0.195291629796141,
+// 0.153099803172318); deviance 5.123561 on 56 df, Pearson 4.393913,
+// log-likelihood −80.207019784476, AIC 168.414, BIC 176.7914; null
+// deviance minus deviance 37.298879915539 on 3 df; Type III Wald
+// chi-squares a 12.81106 (2 df), x 21.00543 (tools: car::Anova).
+std::vector<MCCommon::Record> PoissonRecords();
+// NormalSettings with the Poisson distribution, log link, scale fixed at 1,
+// iterations reported every `historyFreq`, and the omnibus test.
+QVR::QVRSettings PoissonSettings(int historyFreq);
+
+// A fit of the component with an iteration-history listener attached as the
+// driver attaches it, and the number of rows the host counter last saw.
+struct Fit {
+  QVR::QVRSettings fSettings;
+  KVLIterationData fHistory;
+  int32_t fNCounterCalls = 0;
+  MCCommon::MemoryRecordIter fRecords;
+  std::unique_ptr<IQVRAlgorithm> fpComponent;
+
+  Fit(QVR::QVRSettings settings, std::vector<MCCommon::Record> records);
+  const QVROptimizer& Optimizer() const { return *fpComponent->GetOptimizer(); }
+  const QVROutputStats& Stats() const;
+  std::vector<int32_t> Iterations() const;
+};
 
 // A specification record with the given PRINT keywords on.
 std::unique_ptr<KVLValidSpecs> Specs(std::initializer_list<KVLPrintOption> print);

@@ -10,8 +10,6 @@
 #include "engine/QVRReporter.h"
 #include "frontend/KVLIterationData.h"
 #include "frontend/KVLTableIterationHistory.h"
-#include "host/math/MCMemoryRecordIter.h"
-#include "inference/QVRAlgorithmFactory.h"
 #include "inference/QVROutputStats.h"
 #include "tables_fixture.h"
 
@@ -68,60 +66,8 @@ TEST(TablesIteration, ListenerReadsUnknownKeysAsTheirDefaults) {
   EXPECT_TRUE(row.paramEstim.empty());
 }
 
-// Poisson counts on a (three levels, the last aliased with the intercept)
-// and x, in the record layout y, a, x of the table fixture.
-std::vector<MCCommon::Record> PoissonRecords() {
-  std::vector<MCCommon::Record> records;
-  for (int i = 0; i < 60; ++i) {
-    const int a = i % 3;
-    const double x = -1.0 + 2.0 * i / 59.0;
-    const double mu = std::exp(0.3 + 0.4 * a + 0.7 * x);
-    records.push_back(MCCommon::Record{std::floor(mu + 0.5 + 0.4 * std::sin(5.0 * i)), double(a), x});
-  }
-  return records;
-}
-
-QVR::QVRSettings PoissonSettings() {
-  QVR::QVRSettings s = NormalSettings();
-  s.SetDistribution(QVR::DistributionType::Poisson);
-  s.SetLink(QVR::LinkType::Log);
-  s.SetScaleType(QVR::ScaleType::Fixed);
-  s.SetScaleValue(1.0);
-  s.SetHistoryFreq(2);
-  return s;
-}
-
-// A fit of the component with the listener attached as the driver attaches it.
-struct Fit {
-  QVR::QVRSettings fSettings;
-  KVLIterationData fHistory;
-  int32_t fNCounterCalls = 0;
-  MCCommon::MemoryRecordIter fRecords;
-  std::unique_ptr<IQVRAlgorithm> fpComponent;
-
-  Fit(QVR::QVRSettings settings, std::vector<MCCommon::Record> records)
-      : fSettings(std::move(settings)),
-        fHistory([this](int32_t&, int32_t rows) { fNCounterCalls = rows; }),
-        fRecords(std::move(records)) {
-    fSettings.SetModelListener(&fHistory);
-    fpComponent = CreateAlgorithm(fSettings, false);
-    QVR::QVRStatus status;
-    fpComponent->ReadData(status, &fRecords);
-    EXPECT_FALSE(status.IsError()) << status.GetCode();
-    fRecords.NewPass();
-    fpComponent->Build(status, &fRecords);
-    EXPECT_FALSE(status.IsError()) << status.GetCode();
-  }
-  const QVROptimizer& Optimizer() const { return *fpComponent->GetOptimizer(); }
-  std::vector<int32_t> Iterations() const {
-    std::vector<int32_t> its;
-    for (const KVLIterationRow& r : fHistory.GetRows()) its.push_back(r.iterNum);
-    return its;
-  }
-};
-
 TEST(TablesIteration, ComponentReportsEveryNthIterationAndTheLast) {
-  Fit fit(PoissonSettings(), PoissonRecords());
+  Fit fit(PoissonSettings(2), PoissonRecords());
   const int32_t n = fit.Optimizer().GetNIterations();
   ASSERT_GE(n, 3);
   std::vector<int32_t> expected;
@@ -134,13 +80,10 @@ TEST(TablesIteration, ComponentReportsEveryNthIterationAndTheLast) {
   auto specs = Specs({KVLPrintOption::History});
   const KVLColumnLabels labels = Labels();
   const KVLTableContext context = Context(*specs, fit.fSettings, labels, fit.fpComponent->GetRegrParameters());
-  const QVROutputStats* stats = nullptr;
-  QVR::QVRStatus status;
-  fit.fpComponent->GetOutputStats(status, &stats);
-  ASSERT_NE(stats, nullptr);
+  const QVROutputStats& stats = fit.Stats();
   Output out;
   ASSERT_NE(KVLTableIterationHistory::Make(out.fProcedure, context, fit.fHistory, fit.Optimizer().GetStoppingCode(),
-                                           stats->fRedundancy),
+                                           stats.fRedundancy),
             nullptr);
   const JTable t = out.Table("IterationHistory");
   EXPECT_EQ(t.Title(), "Iteration History");
@@ -162,8 +105,8 @@ TEST(TablesIteration, ComponentReportsEveryNthIterationAndTheLast) {
   EXPECT_EQ(t.TitleNotes(), (Texts{"Redundant parameters... Dependent y Model (Intercept), a, x"}));
   // The last row holds the final estimates.
   const Json lastRow = t.RowCells({std::to_string(n)});
-  for (int j : {0, 1, 2}) EXPECT_DOUBLE_EQ(lastRow[3 + j].get<double>(), stats->fParamEstimates[j]) << j;
-  EXPECT_DOUBLE_EQ(lastRow[6].get<double>(), stats->fParamEstimates[4]);
+  for (int j : {0, 1, 2}) EXPECT_DOUBLE_EQ(lastRow[3 + j].get<double>(), stats.fParamEstimates[j]) << j;
+  EXPECT_DOUBLE_EQ(lastRow[6].get<double>(), stats.fParamEstimates[4]);
 }
 
 TEST(TablesIteration, ClosedFormAndZeroIterationsSayHowTheEstimatesCame) {
@@ -181,7 +124,7 @@ TEST(TablesIteration, ClosedFormAndZeroIterationsSayHowTheEstimatesCame) {
     EXPECT_EQ(t.Columns().back(), JTable::Path{"(Scale)"});
   }
   {
-    QVR::QVRSettings settings = PoissonSettings();
+    QVR::QVRSettings settings = PoissonSettings(1);
     settings.SetMaxIter(0);
     Fit fit(settings, PoissonRecords());
     const KVLTableContext context = Context(*specs, fit.fSettings, labels, fit.fpComponent->GetRegrParameters());
