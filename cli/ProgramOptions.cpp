@@ -45,6 +45,9 @@ OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostrea
   auto* progressFlag = app.add_flag("--progress", progress, "Show progress on standard error");
   auto* noProgressFlag = app.add_flag("--no-progress", noProgress, "Show no progress");
   progressFlag->excludes(noProgressFlag);
+  // For the procedure's developers: its listings of the specifications, the
+  // component after each fit and the encoded records (in --temp-dir).
+  app.add_flag("--developer-display", o.fbDeveloperDisplay)->group("");
   auto* command = app.add_option("--command", o.fCommand, "The command text, e.g. 'KORVEL y BY a WITH x ...'");
   auto* syntax = app.add_option("syntax-file", o.fSyntaxPath, "A file of KORVEL commands, each ending with a period");
   command->excludes(syntax);

@@ -26,6 +26,7 @@ struct ProgramOptions {
   std::optional<bool> fProgress;          // none: on when standard error is a terminal
   std::string fCommand;                   // the command text of --command
   std::string fSyntaxPath;                // or the syntax file
+  bool fbDeveloperDisplay = false;        // the procedure's developer listings on standard error
 };
 
 // The outcome of reading the command line: the options to run with, or the

@@ -181,6 +181,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   host.fTempDir = tempDir.Value();
   host.fpCancellation = &cancellation;
   host.fpProgress = &progress;
+  if (o.fbDeveloperDisplay) host.fSwitches = KVLDeveloperSwitches{true, true, true, &err};
 
   bool anyFailed = false;
   const int nCommands = static_cast<int>(commands.Value().size());

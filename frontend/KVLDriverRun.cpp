@@ -4,6 +4,7 @@
 
 #include "engine/QVRStoppingCriterion.h"
 #include "engine/QVROptimizer.h"
+#include "host/math/MCComponentDisplay.h"
 #include "frontend/KVLProcAdapter.h"
 #include "frontend/KVLRecordData.h"
 #include "frontend/KVLRecordDump.h"
@@ -272,6 +273,8 @@ void KVLDriverRun::Fit(Split& split) {
     return;
   }
 
+  if (fHost.fSwitches.fbShowComponent && fHost.fSwitches.fpDisplay != nullptr) ShowComponent(component, status);
+
   // The main history tells whether the cases stayed valid for the link up
   // to the last iteration.
   if (!status.IsError()) {
@@ -300,6 +303,16 @@ void KVLDriverRun::Fit(Split& split) {
       (fSpecs.GetOutfileCovB().has_value() || fSpecs.GetOutfileCorB().has_value())) {
     fStatusMessages.ReportNoMatrixFile();
   }
+}
+
+void KVLDriverRun::ShowComponent(const IQVRAlgorithm& component, const QVRStatus& status) const {
+  std::ostream& out = *fHost.fSwitches.fpDisplay;
+  out << "QVRM algorithm returned code: " << status.GetCode() << '\n';
+  out << (status.IsOK() ? "QVRM algorithm status: OK" : status.IsError() ? "QVRM algorithm status: Error"
+                                                                         : "QVRM algorithm status: Warning")
+      << '\n';
+  component.Display(MCComponentDisplay::DisplayContext(&out));
+  if (!component.IsModelBuilt()) out << "QVRM output is not available\n";
 }
 
 void KVLDriverRun::ReportFitWarnings(Split& split) {

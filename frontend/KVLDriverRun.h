@@ -78,6 +78,8 @@ class KVLDriverRun {
   void CreateAndFill(Split& split);
   void Fit(Split& split);
   void ReportFitWarnings(Split& split);
+  // Developer display of the component after its fit (a host switch).
+  void ShowComponent(const IQVRAlgorithm& component, const QVR::QVRStatus& status) const;
   void AttachListeners(QVR::QVRSettings& settings);
   void DetachListeners(QVR::QVRSettings& settings);
   // Status and warnings in the current group's form.
