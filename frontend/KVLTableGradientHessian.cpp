@@ -39,8 +39,9 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
 
   BpPivotTable& table = procedure.PivotTable("GradientVectorAndHessianMatrix", "Gradient Vector and Hessian Matrix");
   table.Note(context.ModelNote());
-  table.Note(context.fSettings.IsGEE() ? "The last evaluation of the generalized gradient and Hessian matrix are displayed."
-                                       : "The last evaluation of the gradient vector and Hessian matrix are displayed.");
+  table.Note(context.fSettings.IsGEE()
+                 ? "The last evaluation of the generalized gradient and Hessian matrix are displayed."
+                 : "The last evaluation of the gradient vector and Hessian matrix are displayed.");
   BpDimension& rows = table.Dimension("Parameter", BpPlace::Row);
   BpDimension& cols = table.Dimension("Contents", BpPlace::Column);
   BpCategory& gradient = cols.Category("Gradient Vector");

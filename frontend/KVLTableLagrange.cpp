@@ -41,8 +41,9 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
   BpCategory& upper = bySide.Category("Parameter > 0");
   BpCategory& twoSided = bySide.Category("Non-directional");
   BpCategory& row = rows.Category("Ancillary Parameter");
-  row.Note(BpAnnotation("Tests the null hypothesis that the negative binomial distribution ancillary parameter equals ^1",
-                        {KVLTableLabels::NumberText(negBin ? settings.GetDistParam() : 0.0)}));
+  row.Note(BpAnnotation(
+      "Tests the null hypothesis that the negative binomial distribution ancillary parameter equals ^1",
+      {KVLTableLabels::NumberText(negBin ? settings.GetDistParam() : 0.0)}));
   row.Cell(chi, BpNumber(stats.fLagrangeMultDist, BpProcedure::GeneralStat()));
   row.Cell(df, BpNumber(stats.fLagrangeMultDF, BpProcedure::Count()));
   row.Cell(lower, BpNumber(lm.fPValueLower, BpProcedure::Significance()));

@@ -14,7 +14,9 @@ namespace {
 
 std::unique_ptr<VEXA_DataSource> MakeDictionary() {
   auto d = std::make_unique<VEXA_DataSource>();
-  for (const char* name : {"y", "a", "x", "b", "ev", "nt", "off", "sw", "w"}) d->MakeVariable(name, VEXA_VarType::Numeric);
+  for (const char* name : {"y", "a", "x", "b", "ev", "nt", "off", "sw", "w"}) {
+    d->MakeVariable(name, VEXA_VarType::Numeric);
+  }
   VEXA_ValueLabelMap yLabels;
   yLabels.AddPair(OBS::Numeric(0), "No");
   yLabels.AddPair(OBS::Numeric(1), "Yes");
