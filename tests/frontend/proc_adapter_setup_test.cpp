@@ -154,9 +154,13 @@ TEST(KVLProcAdapterSetup, MultinomialAndFactorCategoriesFollowTheirOrder) {
     const Rows records = run->Records(0);
     ASSERT_EQ(records.size(), 4u);
     for (std::size_t r = 0; r < records.size(); ++r) {
-      const auto code = [&](int column) { return static_cast<std::size_t>(records[r][static_cast<std::size_t>(column)]); };
-      EXPECT_EQ(c.dependent[code(layout.GetDepColumn())], OBS::Numeric(data->GetNumericValue(static_cast<long long>(r), Column("y"))).ToString());
-      EXPECT_EQ(c.factorS[code(layout.GetFactorColumns()[1])], std::string(data->GetStringValue(static_cast<long long>(r), Column("s"))));
+      const auto row = static_cast<long long>(r);
+      const auto code = [&](int column) {
+        return static_cast<std::size_t>(records[r][static_cast<std::size_t>(column)]);
+      };
+      EXPECT_EQ(c.dependent[code(layout.GetDepColumn())],
+                OBS::Numeric(data->GetNumericValue(row, Column("y"))).ToString());
+      EXPECT_EQ(c.factorS[code(layout.GetFactorColumns()[1])], std::string(data->GetStringValue(row, Column("s"))));
     }
   }
   EXPECT_EQ(FirstPass("KORVEL y BY a /MODEL a", *data)->fpLayout->GetVarSpecs().ConvertObsToString(
