@@ -15,17 +15,34 @@ double NumberKey(double value) { return value == 0.0 ? 0.0 : value; }
 
 const OBS kMissing;
 
+// Up to this many categories a scan of the values beats hashing the key.
+constexpr std::size_t kScanLimit = 8;
+
 } // namespace
 
 int UACatVarAdapter::Find(double value) const {
   if (fbString) return -1;
-  const auto it = fNumberSlots.find(NumberKey(value));
+  const double key = NumberKey(value);
+  if (fvSlotValues.size() <= kScanLimit) {
+    for (std::size_t slot = 0; slot < fvSlotValues.size(); ++slot) {
+      if (fvSlotValues[slot].GetNumber() == key) return CodeOfSlot(static_cast<int>(slot));
+    }
+    return -1;
+  }
+  const auto it = fNumberSlots.find(key);
   return it == fNumberSlots.end() ? -1 : CodeOfSlot(it->second);
 }
 
 int UACatVarAdapter::Find(std::string_view value) const {
   if (!fbString) return -1;
-  const auto it = fStringSlots.find(TrimRight(value));
+  const std::string_view key = TrimRight(value);
+  if (fvSlotValues.size() <= kScanLimit) {
+    for (std::size_t slot = 0; slot < fvSlotValues.size(); ++slot) {
+      if (fvSlotValues[slot].GetString() == key) return CodeOfSlot(static_cast<int>(slot));
+    }
+    return -1;
+  }
+  const auto it = fStringSlots.find(key);
   return it == fStringSlots.end() ? -1 : CodeOfSlot(it->second);
 }
 

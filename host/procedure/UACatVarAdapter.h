@@ -5,11 +5,14 @@
 // (codes then follow the order of first occurrence); Reorder renumbers them
 // ascending, descending or back in data order. Numbers compare exactly (0 and
 // -0 are one category); strings compare with trailing blanks ignored, as
-// fixed-width string values are padded. Looking a value up allocates nothing,
-// so encoding a case costs one hash lookup per categorical column.
+// fixed-width string values are padded. Looking a value up allocates nothing:
+// a few categories are scanned, more are found through a hash table, so
+// encoding a case costs one short scan or one hash lookup per categorical column.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -46,6 +49,16 @@ class UACatVarAdapter {
   void Clear();
 
  private:
+  // A mix of the bits of the (normalized) double: cheaper than hashing bytes.
+  struct NumberHash {
+    std::size_t operator()(double value) const {
+      std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+      bits ^= bits >> 33;
+      bits *= 0xff51afd7ed558ccdULL;
+      bits ^= bits >> 33;
+      return static_cast<std::size_t>(bits);
+    }
+  };
   struct StringHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -57,7 +70,7 @@ class UACatVarAdapter {
   bool fbString;
   // Slots number the values in order of first occurrence and never change;
   // codes are the slots' current order.
-  std::unordered_map<double, int> fNumberSlots;
+  std::unordered_map<double, int, NumberHash> fNumberSlots;  // keys: 0 stands for -0 too
   std::unordered_map<std::string, int, StringHash, std::equal_to<>> fStringSlots;
   std::vector<OBS> fvSlotValues;
   std::vector<int> fvSlotToCode;

@@ -78,4 +78,29 @@ TEST(UACatVarAdapter, CodesOutOfRangeDecodeToMissingAndClearForgets) {
   EXPECT_EQ(cats.Add(8.0), 0);
 }
 
+// Past a handful of categories values are found through a hash table; the
+// codes must not depend on which way a value is found.
+TEST(UACatVarAdapter, ManyCategoriesKeepTheirCodes) {
+  UACatVarAdapter numbers;
+  UACatVarAdapter strings(/*isString=*/true);
+  for (int i = 0; i < 100; ++i) {
+    const int v = (i * 37) % 100;  // every value 0..99 once, out of order
+    EXPECT_EQ(numbers.Add(static_cast<double>(v) - 50.0), i);
+    EXPECT_EQ(strings.Add("s" + std::to_string(v)), i);
+  }
+  EXPECT_EQ(numbers.Add(-0.0), numbers.Find(0.0));
+  EXPECT_EQ(numbers.Size(), 100);
+  numbers.Reorder(UACatOrder::Descending);
+  strings.Reorder(UACatOrder::Ascending);
+  for (int v = 0; v < 100; ++v) {
+    EXPECT_EQ(numbers.Find(static_cast<double>(v) - 50.0), 99 - v);
+    const int code = strings.Find("s" + std::to_string(v) + "   ");
+    ASSERT_GE(code, 0);
+    EXPECT_EQ(strings.Decode(code).GetString(), "s" + std::to_string(v));
+  }
+  EXPECT_EQ(numbers.Find(50.0), -1);
+  EXPECT_EQ(strings.Find("s100"), -1);
+  EXPECT_EQ(strings.Find("s10"), 2);  // s0 s1 s10 ...
+}
+
 } // namespace
