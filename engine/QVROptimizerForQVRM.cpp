@@ -96,11 +96,6 @@ QVRStatus& QVROptimizerForQVRM::Evaluate(QVRStatus& status, bool logLikelihoodOn
   fbAllInvalid = status.HasCode(ErrorCode::AllInvalidRecordsForLinkFunction);
   if (status.IsError()) return status;
   if (MCMV::IsMissing(fLogLikelihood)) return status = Error(ErrorCode::CantBuildModel);
-  fReportedLogLikelihood = fLogLikelihood;
-  if (fSettings.GetLLFuncType() == QVR::LogLikeType::Full && fpListener != nullptr) {
-    const double constant = fpLLGradHessian->GetStatFactory().GetNonKernel();
-    fReportedLogLikelihood = MCMV::IsMissing(constant) ? MCMV::gMissingValue : fLogLikelihood + constant;
-  }
   if (!logLikelihoodOnly) {
     fvGradient = fpLLGradHessian->GetGradient();
     fHessian = fpLLGradHessian->GetHessian();
@@ -146,9 +141,38 @@ bool QVROptimizerForQVRM::CheckPerfectFit() {
   return true;
 }
 
+double QVROptimizerForQVRM::ReportConstant() {
+  // The non-kernel part depends on the responses, the weights, φ and k, never
+  // on β. The likelihood passes therefore stay kernel-only (no per-record
+  // work for a constant that is rarely shown, and none at all while reports
+  // are off), and the constant is formed here by the post-estimation's own
+  // record pass, only when a report is made and φ or k moved since the last
+  // one: once per fit for a fixed scale and k, once per report otherwise.
+  const double k = fSettings.GetDistType() == QVR::DistributionType::NegativeBinomial ? fK : 1.0;
+  if (fbReportConstantSet && fReportConstantPhi == fPhi && fReportConstantK == k) return fReportConstant;
+  QVRPostStatFactory post(fDesignMatrix);
+  if (fSettings.GetDistType() == QVR::DistributionType::NegativeBinomial && k > 0.0) post.SetK(k);
+  QVRStatus pass;
+  post.ComputeConstant(pass, fPhi);
+  // A cancelled or failed pass leaves the value missing and is not kept.
+  if (pass.IsCancelled() || pass.IsError()) return MCMV::gMissingValue;
+  fReportConstant = post.GetLogLikelihoodConstant();
+  fReportConstantPhi = fPhi;
+  fReportConstantK = k;
+  fbReportConstantSet = true;
+  return fReportConstant;
+}
+
 void QVROptimizerForQVRM::ReportIteration(int32_t iteration) {
-  Report(iteration, fNStepHalvings, fbAllInvalid ? MCMV::gMissingValue : fReportedLogLikelihood, fNBadRecords,
-         !fbAllInvalid, fbTestMode);
+  // The value shown is the form the settings ask for; convergence keeps
+  // judging the kernel (fLogLikelihood).
+  fReportedLogLikelihood = fbAllInvalid ? MCMV::gMissingValue : fLogLikelihood;
+  if (fpListener != nullptr && !fbTestMode && fSettings.GetLLFuncType() == QVR::LogLikeType::Full &&
+      !MCMV::IsMissing(fReportedLogLikelihood)) {
+    const double constant = ReportConstant();
+    fReportedLogLikelihood = MCMV::IsMissing(constant) ? MCMV::gMissingValue : fReportedLogLikelihood + constant;
+  }
+  Report(iteration, fNStepHalvings, fReportedLogLikelihood, fNBadRecords, !fbAllInvalid, fbTestMode);
 }
 
 QVRStatus& QVROptimizerForQVRM::Fit(QVRStatus& status) {

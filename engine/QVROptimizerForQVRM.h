@@ -127,13 +127,22 @@ class QVROptimizerForQVRM : public QVROptimizer {
   // Whether the information of iteration `hybridCount` is the expected one.
   bool UseExpectedHessian(int32_t hybridCount) const;
   void ReportIteration(int32_t iteration);
+  // The log-likelihood constant at the current φ and k for a report (missing
+  // when it cannot be formed); kept until φ or k changes.
+  double ReportConstant();
   double ReferenceSpread() const;
 
   std::unique_ptr<QVRLLGradHessian> fpLLGradHessian;
   int32_t fMaxIter;
   double fLogLikelihood = 0.0;
   double fLogLikelihoodPrev = 0.0;
+  // The log-likelihood of the last report, full or kernel as the settings
+  // ask, and the constant it was made with (at fReportConstantPhi and K).
   double fReportedLogLikelihood = MCMV::gMissingValue;
+  double fReportConstant = MCMV::gMissingValue;
+  double fReportConstantPhi = MCMV::gMissingValue;
+  double fReportConstantK = MCMV::gMissingValue;
+  bool fbReportConstantSet = false;
   double fFullLogLikelihood = MCMV::gMissingValue;
   double fLLConstant = MCMV::gMissingValue;
   double fLogLikelihoodScaleFixed = MCMV::gMissingValue;

@@ -37,6 +37,34 @@ bool QVRPostStatFactory::AddGrouped(const QVRDesignMatrixRow& row, const double*
   return deviance && pearson;
 }
 
+double QVRPostStatFactory::AddConstant(const QVRDesignMatrixRow& row) {
+  const double y = fbBinomialSingle ? fSettings.TransformResponse(row.fDependent) : row.fDependent;
+  fFamily.fpLogLike->AddNonKernel(y, row.fFreqWeight, row.fOmegaWeight, row.fTrials,
+                                  fbBinomialSingle ? y : row.fEvents);
+  return y;
+}
+
+QVRStatus& QVRPostStatFactory::ComputeConstant(QVRStatus& status, double phi) {
+  status = QVRStatus();
+  fConstant = MCMV::gMissingValue;
+  if (!fFamily.IsComplete()) return status = QVRStatus(ErrorCode::InternalError, false);
+  IQVRLogLikeFunc& logLike = *fFamily.fpLogLike;
+  logLike.Reset(phi);
+  if (fDesignMatrix.IsMultinomial()) {
+    fConstant = 0.0;
+    return status;
+  }
+  MCStopProcessor* stop = fSettings.GetStopProcessor();
+  if (!fDesignMatrix.NewPass()) return status = QVRStatus(ErrorCode::NewPass, false);
+  while (fDesignMatrix.NextRow(status, fRow)) {
+    if (stop != nullptr && stop->IsStopped()) return status = QVRStatus::Cancelled();
+    if (!fRow.fbInvalid) AddConstant(fRow);
+  }
+  if (status.IsError()) return status;
+  fConstant = logLike.GetNonKernel();
+  return status;
+}
+
 QVRStatus& QVRPostStatFactory::Compute(QVRStatus& status, std::span<const double> beta, double phi) {
   status = QVRStatus();
   fDeviance = fPearson = fConstant = MCMV::gMissingValue;
@@ -65,8 +93,7 @@ QVRStatus& QVRPostStatFactory::Compute(QVRStatus& status, std::span<const double
     const double omega = fRow.fOmegaWeight;
     // Individual multinomial records have a multinomial coefficient of 1.
     if (fDesignMatrix.IsMultinomial()) continue;
-    const double y = fbBinomialSingle ? fSettings.TransformResponse(fRow.fDependent) : fRow.fDependent;
-    logLike.AddNonKernel(y, f, omega, fRow.fTrials, fbBinomialSingle ? y : fRow.fEvents);
+    const double y = AddConstant(fRow);
     if (grouped) continue;
     double eta = fRow.fOffset;
     for (size_t j = 0; j < fRow.fvEffectValues.size(); ++j) eta += fRow.fvEffectValues[j] * b[j];

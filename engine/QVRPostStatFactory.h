@@ -35,6 +35,11 @@ class QVRPostStatFactory {
   explicit QVRPostStatFactory(QVRDesignMatrix& designMatrix);
 
   QVR::QVRStatus& Compute(QVR::QVRStatus& status, std::span<const double> beta, double phi);
+  // The log-likelihood constant alone at φ (and k), by the record pass of
+  // Compute without the fitted values: the non-kernel parts depend on the
+  // responses, weights, φ and k only, never on β. 0 for the ordinal
+  // multinomial, whose individual records have a coefficient of 1.
+  QVR::QVRStatus& ComputeConstant(QVR::QVRStatus& status, double phi);
   bool SetK(double k) { return fFamily.SetK(k); }
 
   double GetDeviance() const { return fDeviance; }   // "Deviance sum"
@@ -47,6 +52,9 @@ class QVRPostStatFactory {
   void Display(const MCComponentDisplay::DisplayContext& display) const;
 
  private:
+  // The row's response as the families take it (the event indicator for the
+  // binomial single dependent), after adding its non-kernel part.
+  double AddConstant(const QVRDesignMatrixRow& row);
   bool AddGrouped(const QVRDesignMatrixRow& row, const double* beta, const std::vector<double>& weights, double total);
 
   QVRDesignMatrix& fDesignMatrix;
