@@ -51,6 +51,9 @@ struct UASplitCounts {
   long long fNInvalid = 0;
   // Sum of the frequency weights of the used cases (their number without a weight).
   double fSumWeights = 0.0;
+  // The same for the cases left out for a reason other than their weight
+  // (missing values, the procedure's test): weighted, they are the excluded cases.
+  double fSumWeightsExcluded = 0.0;
 };
 
 class UAInputAdapter {

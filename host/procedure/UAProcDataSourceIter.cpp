@@ -63,12 +63,14 @@ bool UAProcDataSourceIter::Advance() {
     const long long row = fRow++;
     const UACaseStatus status = fAdapter.EncodeCase(row, values, fbCollect && !fbLastPass);
     ++fCounts.fNCases;
+    // The weight is the first value a case gets: it is known for every case
+    // that was not dropped for its weight.
+    const int weightColumn = fAdapter.GetVarSpecs().GetWeightRecIndex();
+    const double weight = weightColumn >= 0 ? fRecord[weightColumn] : 1.0;
     switch (status) {
       case UACaseStatus::Valid:
         ++fCounts.fNValid;
-        fCounts.fSumWeights += fAdapter.GetVarSpecs().GetWeightRecIndex() >= 0
-                                   ? fRecord[fAdapter.GetVarSpecs().GetWeightRecIndex()]
-                                   : 1.0;
+        fCounts.fSumWeights += weight;
         break;
       case UACaseStatus::BadWeight:
         ++fCounts.fNBadWeight;
@@ -76,9 +78,11 @@ bool UAProcDataSourceIter::Advance() {
       case UACaseStatus::Missing:
       case UACaseStatus::NotInCategories:
         ++fCounts.fNMissing;
+        fCounts.fSumWeightsExcluded += weight;
         break;
       case UACaseStatus::Invalid:
         ++fCounts.fNInvalid;
+        fCounts.fSumWeightsExcluded += weight;
         break;
       case UACaseStatus::Unreadable:
         fFailReason = MCCommon::kFailCouldNotRead;

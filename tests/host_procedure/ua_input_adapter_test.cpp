@@ -115,15 +115,16 @@ TEST(UAInputAdapter, ListwiseDeletionAndUserMissingFactorValues) {
     EXPECT_EQ(counts.fNCases, 6);
     EXPECT_EQ(counts.fNValid, static_cast<long long>(c.usedY.size()));
     EXPECT_EQ(counts.fNMissing, 6 - counts.fNValid);
+    EXPECT_EQ(counts.fSumWeightsExcluded, static_cast<double>(counts.fNMissing));
     EXPECT_EQ(counts.fSumWeights, static_cast<double>(c.usedY.size()));
     EXPECT_FALSE(it.NewSplit());
   }
 }
 
 TEST(UAInputAdapter, FrequencyWeightsAreRoundedAndZeroWeightsDropTheCase) {
-  const std::vector<double> weights = {1.4, 1.5, 0.4, -2, kMiss, 2.6, 0.5, 7, HUGE_VAL};
+  const std::vector<double> weights = {1.4, 1.5, 0.4, -2, kMiss, 2.6, 0.5, 7, HUGE_VAL, 4.2};
   IndependentDataStore data;
-  data.AddNumericColumn("id", {0, 1, 2, 3, 4, 5, 6, 7, 8});
+  data.AddNumericColumn("id", {0, 1, 2, 3, 4, 5, 6, 7, 8, kMiss});  // the last case is incomplete
   data.AddNumericColumn("w", weights);
   SetUserMissing(data, 1, {7});  // a user-missing weight drops the case too
   UAVarValidSpecs specs;
@@ -143,6 +144,8 @@ TEST(UAInputAdapter, FrequencyWeightsAreRoundedAndZeroWeightsDropTheCase) {
   EXPECT_EQ(ws, (std::vector<double>{1, 2, 3, 1}));
   EXPECT_EQ(it.GetPassCounts().fNBadWeight, 5);
   EXPECT_EQ(it.GetPassCounts().fSumWeights, 7.0);
+  EXPECT_EQ(it.GetPassCounts().fNMissing, 1);
+  EXPECT_EQ(it.GetPassCounts().fSumWeightsExcluded, 4.0);
 }
 
 TEST(UAInputAdapter, SplitGroupsAreRunsOfEqualValuesWithTheirOwnCategories) {
