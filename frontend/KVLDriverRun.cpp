@@ -28,7 +28,6 @@
 #include "inference/QVRInference.h"
 #include "inference/QVROutputStats.h"
 
-#include <cmath>
 
 using QVR::ErrorCode;
 using QVR::QVRStatus;
@@ -90,8 +89,11 @@ KVLDriverRun::~KVLDriverRun() {
 
 bool KVLDriverRun::IsSplitFile() const { return fpAdapter->GetSplitFile(); }
 
+// Under split files an error belongs to one group and ends only that
+// group's work; without them it ends the run.
 bool KVLDriverRun::Stopped() const {
-  return fMessages.HasError() || (fHost.fpCancellation != nullptr && fHost.fpCancellation->IsStopRequested());
+  return (fMessages.HasError() && !IsSplitFile()) ||
+         (fHost.fpCancellation != nullptr && fHost.fpCancellation->IsStopRequested());
 }
 
 bool KVLDriverRun::NextSplit() {
@@ -343,22 +345,6 @@ void KVLDriverRun::ReportFitWarnings(Split& split) {
   }
 }
 
-double KVLDriverRun::WeightedExcluded(int group) const {
-  const UASplitCounts& counts = fpAdapter->GetSplitCounts(group);
-  const int weight = fHost.fContext.fWeightVar;
-  if (weight < 0) return static_cast<double>(counts.fNCases - counts.fNValid);
-  // The frequency weights of every case of the group, rounded as the adapter
-  // rounds them (a missing weight, or one rounding below 1, counts nothing).
-  double total = 0.0;
-  for (long long row = fpAdapter->GetSplitBegin(group); row < fpAdapter->GetSplitEnd(group); ++row) {
-    const double w = fHost.fpData->GetNumericValue(row, weight);
-    if (MCMV::IsMissing(w)) continue;
-    const double rounded = std::round(w);
-    if (rounded >= 1.0) total += rounded;
-  }
-  return std::max(0.0, total - counts.fSumWeights);
-}
-
 void KVLDriverRun::ProduceSplitTables(Split& split) {
   if (!split.fpSettings) return;
   const UAVarValidSpecs& varSpecs = fLayout.GetVarSpecs();
@@ -407,7 +393,7 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   const UASplitCounts& counts = fpAdapter->GetSplitCounts(group);
   KVLCaseCounts caseCounts;
   caseCounts.fIncluded = counts.fSumWeights;
-  caseCounts.fExcluded = WeightedExcluded(group);
+  caseCounts.fExcluded = counts.fSumWeightsExcluded;
   caseCounts.fUnweightedIncluded = static_cast<double>(counts.fNValid);
   caseCounts.fUnweightedExcluded = static_cast<double>(counts.fNCases - counts.fNValid);
   KVLTableCaseProcessing::Make(fProcedure, fSpecs, caseCounts);

@@ -88,8 +88,6 @@ class KVLDriverRun {
   // the iteration histories after an invalid-case failure, when it failed).
   void ProduceSplitTables(Split& split);
   void ProduceFittedTables(Split& split, const KVLTableContext& context);
-  // The weighted count of the group's cases that were not used.
-  double WeightedExcluded(int group) const;
 
   const KVLValidSpecs& fSpecs;
   const KVLRecordLayout& fLayout;

@@ -206,4 +206,19 @@ TEST(DriverRun, PartsNotAvailableAreSaidPlainly) {
   EXPECT_EQ(saved.CountTables("ParameterEstimates"), 1);
 }
 
+TEST(DriverRun, AnErrorInOneSplitGroupEndsOnlyThatGroup) {
+  // The reference category 0 does not occur in group b.
+  Options options;
+  options.fvSplit = {"region"};
+  const RunOutput out = RunCommand(
+      "region,y,x\na,0,0.1\na,1,0.4\na,0,0.3\na,1,0.9\na,1,1.2\na,0,0.2\n"
+      "b,1,0.1\nb,2,0.4\nb,1,0.3\nb,2,0.9\nb,2,1.2\nb,1,0.2\n"
+      "c,0,0.1\nc,1,0.4\nc,0,0.3\nc,1,0.9\nc,1,1.2\nc,0,0.2\n",
+      "KORVEL y (REFERENCE=0) WITH x /MODEL x DISTRIBUTION=BINOMIAL.", options);
+  EXPECT_EQ(out.fOutcome, KVLRunOutcome::Failed);
+  EXPECT_EQ(out.CountMessages(MessageLevel::Error, ""), 1) << out.Describe();
+  EXPECT_EQ(out.CountMessages(MessageLevel::Error, "region = b"), 1) << out.Describe();
+  EXPECT_EQ(out.CountTables("ParameterEstimates"), 2);
+}
+
 } // namespace
