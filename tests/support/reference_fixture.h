@@ -1,0 +1,159 @@
+// The reference fixtures under tests/data/reference/: a reader for their
+// numeric CSV data sets, the fixture JSON, the distribution and link names of
+// a fixture's model description, the settings built from that description,
+// and the estimation options the fits against the fixtures share.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/QVREnums.h"
+#include "engine/QVRModelEffect.h"
+#include "engine/QVRSettings.h"
+#include "host/math/MCMV.h"
+#include "host/math/MCRecord.h"
+
+namespace reference_fixture {
+
+struct CsvData {
+  std::vector<std::string> fvNames;
+  std::vector<MCCommon::Record> fvRecords;
+  // The record index of a named column, −1 when there is none.
+  int32_t Column(const std::string& name) const {
+    for (size_t i = 0; i < fvNames.size(); ++i)
+      if (fvNames[i] == name) return static_cast<int32_t>(i);
+    return -1;
+  }
+};
+
+// A numeric CSV with a header line (no quoting: the reference data sets have
+// plain names and numbers; factors are coded 0 … k−1).
+inline CsvData ReadCsv(const std::string& path) {
+  CsvData data;
+  std::ifstream in(path);
+  std::string line;
+  if (!std::getline(in, line)) return data;
+  std::stringstream header(line);
+  for (std::string cell; std::getline(header, cell, ',');) data.fvNames.push_back(cell);
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    std::vector<double> values;
+    std::stringstream row(line);
+    for (std::string cell; std::getline(row, cell, ',');) values.push_back(std::stod(cell));
+    data.fvRecords.emplace_back(std::move(values));
+  }
+  return data;
+}
+
+inline std::string ReferencePath(const std::string& file) {
+  return std::string(KORVEL_TEST_DATA) + "/reference/" + file;
+}
+
+inline nlohmann::json ReadFixture(const std::string& name) {
+  std::ifstream in(ReferencePath(name + ".json"));
+  return nlohmann::json::parse(in);
+}
+
+// The estimation options of the tests: hybrid with one Fisher step, tight
+// parameter convergence, the usual limits.
+inline void SetEstimation(QVR::QVRSettings& s) {
+  s.SetOptimMethod(QVR::OptimizationMethod::Hybrid);
+  s.SetFisherIters(1);
+  s.SetMaxIter(100);
+  s.SetMaxStepHalving(5);
+  s.SetCheckSepIter(20);
+  s.SetHistoryFreq(1);
+  s.SetLLConvTol(0.0);
+  s.SetParamConvTol(1e-9);
+  s.SetParamConvType(QVR::ConvergenceType::Relative);
+  s.SetHessConvTol(0.0);
+}
+
+inline QVR::DistributionType Distribution(const std::string& name) {
+  using QVR::DistributionType;
+  if (name == "normal") return DistributionType::Normal;
+  if (name == "binomial") return DistributionType::Binomial;
+  if (name == "gamma") return DistributionType::Gamma;
+  if (name == "invgauss") return DistributionType::InverseGaussian;
+  if (name == "negbin") return DistributionType::NegativeBinomial;
+  if (name == "poisson") return DistributionType::Poisson;
+  if (name == "tweedie") return DistributionType::Tweedie;
+  return DistributionType::OrdinalMultinomial;
+}
+
+// Link and, for the power link ("inverse"), its exponent; the exponent is
+// the missing value for every other link.
+inline QVR::LinkType Link(const std::string& name, double& power) {
+  using QVR::LinkType;
+  power = MCMV::gMissingValue;
+  if (name == "identity") return LinkType::Identity;
+  if (name == "log") return LinkType::Log;
+  if (name == "logit") return LinkType::Logit;
+  if (name == "probit") return LinkType::Probit;
+  if (name == "cumulative logit") return LinkType::CumLogit;
+  if (name == "cumulative probit") return LinkType::CumProbit;
+  power = -1.0;
+  return LinkType::Power;
+}
+
+// The settings of a fixture's model description (response, factors,
+// covariates, offset, weights, distribution and link with their parameters,
+// scale, effects), with the columns of its CSV; no estimation options.
+inline QVR::QVRSettings ModelSettings(const nlohmann::json& model, const CsvData& csv) {
+  QVR::QVRSettings s;
+  const QVR::DistributionType type = Distribution(model["distribution"]);
+  const int32_t dep = csv.Column(model["dependent"]);
+  if (model.contains("trials") && model["trials"].is_string()) {
+    s.SetEventsTrials(dep, csv.Column(model["trials"]));
+  } else {
+    s.SetDependent(dep);
+  }
+  for (const auto& [name, factor] : model["factors"].items()) {
+    if (name == model["dependent"]) continue;
+    s.AddFactor(csv.Column(name), static_cast<int32_t>(factor["codes"].size()));
+  }
+  for (const auto& name : model["covariates"]) s.AddCovariate(csv.Column(name));
+  if (model.contains("offset") && model["offset"].is_string()) s.SetOffsetVariable(csv.Column(model["offset"]));
+  if (model.contains("frequency_weight") && model["frequency_weight"].is_string())
+    s.SetFrequencyWeight(csv.Column(model["frequency_weight"]));
+  s.SetIntercept(model["intercept"].get<bool>());
+  s.SetDistribution(type);
+  if (type == QVR::DistributionType::OrdinalMultinomial)
+    s.SetNDepCats(static_cast<int32_t>(model["factors"][model["dependent"].get<std::string>()]["codes"].size()));
+  double power = 0.0;
+  s.SetLink(Link(model["link"], power));
+  if (!MCMV::IsMissing(power)) s.SetLinkParam(power);
+  if (model.contains("tweedie_power") && model["tweedie_power"].is_number())
+    s.SetDistParam(model["tweedie_power"].get<double>());
+  const bool scaleMLE = model.contains("scale") && model["scale"] == "maximum likelihood";
+  s.SetScaleType(scaleMLE ? QVR::ScaleType::MLE : QVR::ScaleType::Fixed);
+  if (model.contains("negative_binomial_k") && model["negative_binomial_k"].is_object()) {
+    const auto& k = model["negative_binomial_k"];
+    if (k["estimated"].get<bool>()) {
+      s.SetDistParamType(QVR::DistParamType::MLE);
+    } else {
+      s.SetDistParam(k["value"].get<double>());
+      s.SetDistParamType(QVR::DistParamType::Fixed);
+    }
+  }
+  for (const auto& name : model["effects"]) {
+    QVR::QVRModelEffect effect;
+    std::stringstream terms(name.get<std::string>());
+    for (std::string term; std::getline(terms, term, '*');) {
+      if (model["factors"].contains(term)) {
+        effect.AddFactor(csv.Column(term));
+      } else {
+        effect.AddCovariate(csv.Column(term));
+      }
+    }
+    s.AddModelEffect(effect);
+  }
+  return s;
+}
+
+} // namespace reference_fixture
