@@ -102,6 +102,34 @@ FileStatus CheckWritableTarget(const std::string& path, const std::string& what)
   return FileStatus::Success();
 }
 
+// True when two paths name the same file (existing or not).
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+// The input files are never written: no result file may be one of them.
+FileStatus CheckInputsKept(const ProgramOptions& o) {
+  const std::vector<std::pair<std::string, std::string>> inputs{
+      {o.fDataPath, "data file"}, {o.fDictionaryPath, "dictionary"}, {o.fSyntaxPath, "syntax file"}};
+  std::vector<std::pair<std::string, std::string>> results{{o.fOutputPath, "--output file"}};
+  if (!o.fSaveDataPath.empty()) {
+    results.emplace_back(o.fSaveDataPath, "--save-data file");
+    results.emplace_back(DictionaryPathBeside(o.fSaveDataPath), "dictionary of the --save-data file");
+  }
+  for (const auto& [result, what] : results) {
+    for (const auto& [input, kind] : inputs) {
+      if (SameFile(result, input)) {
+        return FileStatus::Failure("The " + what + " " + result + " is the " + kind +
+                                   "; korvel never overwrites its input. Name another file.");
+      }
+    }
+  }
+  return FileStatus::Success();
+}
+
 std::string RenderDocument(const OutputDocument& document, OutputFormat format) {
   std::ostringstream text;
   MakeOutputRenderer(format)->Render(document, text);
@@ -144,6 +172,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   FileResult<std::vector<SyntaxCommand>> commands = ReadCommands(o);
   if (!commands.Ok()) return usage(commands.Error());
   if (const FileStatus d = CheckCsvDelimiter(o.fDelimiter); !d.Ok()) return usage(d.Error());
+  if (const FileStatus s = CheckInputsKept(o); !s.Ok()) return usage(s.Error());
   FileResult<std::string> tempDir = ResolveTempDir(o);
   if (!tempDir.Ok()) return usage(tempDir.Error());
   if (!o.fSaveDataPath.empty()) {
