@@ -149,13 +149,13 @@ void KVLDriverRun::FirstPass() {
 }
 
 void KVLDriverRun::SecondPass() {
-  while (!Stopped() && NextSplit()) CreateAndFill(Current());
+  while (!Stopped() && NextSplit()) CreateComponent(Current());
 }
 
-void KVLDriverRun::CreateAndFill(Split& split) {
+void KVLDriverRun::CreateComponent(Split& split) {
   if (split.fStatus.IsError()) return;
-  const long long nUsed = fpAdapter->GetSplitCounts(fpIter->GetSplitNumber()).fNValid;
-  if (nUsed == 0) {
+  split.fNRecords = fpAdapter->GetSplitCounts(fpIter->GetSplitNumber()).fNValid;
+  if (split.fNRecords == 0) {
     if (IsSplitFile()) {
       fAdaptMessages.NoValidCasesSplit(split.fvSplitValues);
     } else {
@@ -177,31 +177,32 @@ void KVLDriverRun::CreateAndFill(Split& split) {
   split.fpComponent->GetStatus(status);
   if (!status.IsOK()) {
     fStatusMessages.ReportStatus(status, Details(split));
-    if (status.IsError()) {
-      split.fStatus = status;
-      return;
-    }
+    if (status.IsError()) split.fStatus = status;
   }
+}
 
-  split.fNRecords = nUsed;
-  split.fpRecords = std::make_unique<UADataFileIter>(*fpAdapter, nUsed, std::filesystem::path(fHost.fTempDir));
+bool KVLDriverRun::FillRecords(Split& split) {
+  split.fpRecords = std::make_unique<UADataFileIter>(*fpAdapter, split.fNRecords, std::filesystem::path(fHost.fTempDir));
   fpIter->NewPass();
   if (!split.fpRecords->FillDataFile(*fpIter)) {
     split.fStatus = QVRStatus(ErrorCode::TemporaryFile, false);
     fStatusMessages.ReportStatus(split.fStatus, Details(split));
     split.fpRecords.reset();
-    return;
+    return false;
   }
   if (fHost.fSwitches.fbDumpRecords) WriteRecordDump(*split.fpRecords, fHost.fTempDir);
+  return true;
 }
 
+// Each group's records are encoded just before its fit and removed after
+// it, so that one group's record file exists at a time.
 void KVLDriverRun::ThirdPass() {
   while (!Stopped() && NextSplit()) {
     Split& split = Current();
-    // A pass over the group raises the case-validity flags again for the
-    // warnings after its fit.
-    fpIter->DataPass();
-    Fit(split);
+    // The filling pass also raises the case-validity flags for the warnings
+    // after the fit.
+    if (split.fpComponent && !split.fStatus.IsError() && FillRecords(split)) Fit(split);
+    split.fpRecords.reset();  // closes and removes the file, whatever the fit did
     ProduceSplitTables(split);
     if (split.fpSettings) DetachListeners(*split.fpSettings);
     fpMainHistory.reset();
@@ -339,10 +340,7 @@ void KVLDriverRun::ReportFitWarnings(Split& split) {
   merge(component.GetModelWarnings());
   merge(component.GetTestWarnings());
   const bool estimatesShown = fStatusMessages.ReportWarnings(merged, Details(split));
-  if (estimatesShown) {
-    split.fbEstimatesDespiteWarning = true;
-    fStatusMessages.ReportProcedureContinues();
-  }
+  if (estimatesShown) fStatusMessages.ReportProcedureContinues();
 }
 
 void KVLDriverRun::ProduceSplitTables(Split& split) {

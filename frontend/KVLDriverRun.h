@@ -4,15 +4,16 @@
 //
 //   first pass    count and check the cases, collect the categories; set up
 //                 each group's settings (KVLDriverSplitSetup)
-//   second pass   create each group's component and fill its record file
-//   third pass    fit each group, turn its status and warnings into
-//                 messages, produce its tables, clean up its listeners and
-//                 record file
+//   second pass   create each group's component
+//   third pass    fill each group's record file and fit the group, turn its
+//                 status and warnings into messages, produce its tables,
+//                 clean up its listeners and record file
 //
 // Every stage first tests the host's error flag and the cancellation and
 // skips to the clean-up when either is set. Components and settings live
-// until the run state is destroyed (the output reads them); a group's record
-// file is removed after its fit.
+// until the run state is destroyed (the output reads them). A group's record
+// file is filled just before its fit and removed after it, so that the
+// encoded records of one group at a time are held (in memory or on disk).
 #pragma once
 
 #include <memory>
@@ -63,7 +64,6 @@ class KVLDriverRun {
     std::unique_ptr<UADataFileIter> fpRecords;
     long long fNRecords = 0;
     QVR::QVRStatus fStatus;            // the group's run status
-    bool fbEstimatesDespiteWarning = false;
     bool fbFitted = false;             // the fit produced output
   };
 
@@ -75,7 +75,8 @@ class KVLDriverRun {
   void FirstPass();
   void SecondPass();
   void ThirdPass();
-  void CreateAndFill(Split& split);
+  void CreateComponent(Split& split);
+  bool FillRecords(Split& split);
   void Fit(Split& split);
   void ReportFitWarnings(Split& split);
   // Developer display of the component after its fit (a host switch).
