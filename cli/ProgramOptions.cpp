@@ -30,26 +30,34 @@ OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostrea
                "on a CSV data file.",
                "korvel"};
   app.get_formatter()->column_width(30);
-  app.add_option("--data", o.fDataPath, "The data file (CSV with a header row)")->required();
+  app.add_option("--data", o.fDataPath, "The data file (CSV with a header row)")->required()->type_name("FILE.csv");
   app.add_option("--dictionary", o.fDictionaryPath, "The data dictionary (JSON): types, labels, value labels, "
-                                                    "missing values, measurement levels");
+                                                    "missing values, measurement levels")
+      ->type_name("FILE.json");
   app.add_option("--split", o.fvSplitVars, "Split-file variables: one set of results per run of equal values")
-      ->delimiter(',');
-  app.add_option("--weight", o.fWeightVar, "Frequency weight variable");
-  app.add_option("--format", format, "Output format: text (default), html or json");
-  app.add_option("--output", o.fOutputPath, "Write the output document to FILE (default: standard output)");
+      ->delimiter(',')
+      ->type_name("VAR");
+  app.add_option("--weight", o.fWeightVar, "Frequency weight variable")->type_name("VAR");
+  app.add_option("--format", format, "Output format: text (default), html or json")->type_name("FORMAT");
+  app.add_option("--output", o.fOutputPath, "Write the output document to FILE (default: standard output)")
+      ->type_name("FILE");
   app.add_option("--save-data", o.fSaveDataPath,
-                 "Write the data set with the SAVE variables to FILE.csv (dictionary in FILE.json)");
-  app.add_option("--temp-dir", o.fTempDir, "Directory for temporary files (default: TMPDIR or /tmp)");
-  app.add_option("--delimiter", delimiter, "Field delimiter of the data file (default ','; 'tab' for tabs)");
+                 "Write the data set with the SAVE variables to FILE.csv (dictionary in FILE.json)")
+      ->type_name("FILE.csv");
+  app.add_option("--temp-dir", o.fTempDir, "Directory for temporary files (default: TMPDIR or /tmp)")
+      ->type_name("DIR");
+  app.add_option("--delimiter", delimiter, "Field delimiter of the data file (default ','; 'tab' for tabs)")
+      ->type_name("C");
   auto* progressFlag = app.add_flag("--progress", progress, "Show progress on standard error");
   auto* noProgressFlag = app.add_flag("--no-progress", noProgress, "Show no progress");
   progressFlag->excludes(noProgressFlag);
   // For the procedure's developers: its listings of the specifications, the
   // component after each fit and the encoded records (in --temp-dir).
   app.add_flag("--developer-display", o.fbDeveloperDisplay)->group("");
-  auto* command = app.add_option("--command", o.fCommand, "The command text, e.g. 'KORVEL y BY a WITH x ...'");
-  auto* syntax = app.add_option("syntax-file", o.fSyntaxPath, "A file of KORVEL commands, each ending with a period");
+  auto* command = app.add_option("--command", o.fCommand, "The command text, e.g. 'KORVEL y BY a WITH x ...'")
+      ->type_name("COMMAND");
+  auto* syntax = app.add_option("syntax-file", o.fSyntaxPath, "A file of KORVEL commands, each ending with a period")
+      ->type_name("SYNTAX-FILE");
   command->excludes(syntax);
 
   try {
