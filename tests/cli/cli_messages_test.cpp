@@ -134,4 +134,23 @@ TEST(Messages, StandardErrorAndDocumentInTheSameOrder) {
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], "Warning: " + messages[i]["text"].get<std::string>());
 }
 
+TEST(Progress, OneLineOnStandardErrorErasedBeforeEachMessage) {
+  ScratchDir dir;
+  const RunResult run = RunKorvel({"--data", dir.Write("d.csv", kValidityCases[0].fData), "--format", "json",
+                                   "--progress", "--command", "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON."},
+                                  dir);
+  ASSERT_EQ(run.fExit, 0) << run.fErr;
+  EXPECT_NE(run.fErr.find("korvel: running"), std::string::npos) << run.fErr;
+  // A message starts on a clean line: the progress line was erased first.
+  const std::string erase = "\r\x1b[K";
+  const size_t warning = run.fErr.find("Warning: ");
+  ASSERT_NE(warning, std::string::npos);
+  ASSERT_GE(warning, erase.size());
+  EXPECT_EQ(run.fErr.substr(warning - erase.size(), erase.size()), erase);
+  // The display ends erased, and nothing of it reaches standard output.
+  EXPECT_TRUE(run.fErr.ends_with(erase) || run.fErr.ends_with("\n")) << run.fErr;
+  EXPECT_EQ(run.fOut.find('\r'), std::string::npos);
+  ParseDocument(run.fOut);
+}
+
 } // namespace
