@@ -3,6 +3,7 @@
 // it was). Usage errors end with status 2 before anything runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,27 @@ TEST(SaveData, WritesTheDataSetAndItsDictionary) {
   const json dictionary = json::parse(ReadFile(dir.File("saved.json")));
   ASSERT_EQ(dictionary["variables"].size(), 3u);
   EXPECT_EQ(dictionary["variables"][1]["type"], "string");
+}
+
+TEST(Delimiter, SemicolonAndTabDataGiveTheSameFit) {
+  ScratchDir dir;
+  const std::string command = "KORVEL y BY s WITH x /MODEL s x DISTRIBUTION=POISSON.";
+  std::vector<json> estimates;
+  for (const auto& [name, delimiter] : std::vector<std::pair<std::string, std::string>>{
+           {"comma.csv", ","}, {"semicolon.csv", ";"}, {"tab.tsv", "tab"}}) {
+    std::string text = kData;
+    const char separator = delimiter == "tab" ? '\t' : delimiter[0];
+    std::replace(text.begin(), text.end(), ',', separator);
+    const RunResult run = RunKorvel({"--data", dir.Write(name, text), "--delimiter", delimiter, "--format", "json",
+                                     "--no-progress", "--command", command},
+                                    dir);
+    ASSERT_EQ(run.fExit, 0) << name << run.fErr;
+    const std::vector<json> tables = Tables(ParseDocument(run.fOut), "ParameterEstimates");
+    ASSERT_EQ(tables.size(), 1u);
+    estimates.push_back(tables[0]["rows"]);
+  }
+  EXPECT_EQ(estimates[1], estimates[0]);
+  EXPECT_EQ(estimates[2], estimates[0]);
 }
 
 } // namespace
