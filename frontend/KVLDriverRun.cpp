@@ -135,6 +135,12 @@ void KVLDriverRun::FirstPass() {
       fAdaptMessages.NoValidCases();
       continue;
     }
+    // A group left without cases says why, when the response was the reason
+    // (no fit follows to say it after).
+    if (nUsed == 0) {
+      IssueCaseValidityWarnings(fpAdapter->GetValidityFlags(), fSpecs.GetSettings()->GetDistType(),
+                                IsSplitFile() ? &split.fvSplitValues : nullptr, fMessages, fProcedure.GetCatalogue());
+    }
     if (!IsSplitFile() && nUsed == 0) {
       split.fStatus = QVRStatus(ErrorCode::NoValidRecords, false);
       fAdaptMessages.NoValidCases();

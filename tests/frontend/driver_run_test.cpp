@@ -221,4 +221,14 @@ TEST(DriverRun, AnErrorInOneSplitGroupEndsOnlyThatGroup) {
   EXPECT_EQ(out.CountTables("ParameterEstimates"), 2);
 }
 
+TEST(DriverRun, NoCaseLeftByTheResponseSaysWhy) {
+  // Every case has more events than trials.
+  const RunOutput out = RunCommand("e,t,x\n3,2,1\n4,1,2\n", "KORVEL e OF t WITH x /MODEL x.");
+  EXPECT_EQ(out.fOutcome, KVLRunOutcome::Failed);
+  ASSERT_EQ(out.fvMessages.size(), 2u) << out.Describe();
+  EXPECT_EQ(out.fvMessages[0].fLevel, MessageLevel::Warning);
+  EXPECT_NE(out.fvMessages[0].fText.find("trials value"), std::string::npos) << out.Describe();
+  EXPECT_NE(out.fvMessages[1].fText.find("There are no valid cases"), std::string::npos) << out.Describe();
+}
+
 } // namespace
