@@ -1,6 +1,7 @@
-// Whole fits through the program: the Parameter Estimates, Goodness of Fit and
-// Tests of Model Effects tables of the JSON output agree with R's fits of the
-// same data (the fixtures in tests/data/reference, made by
+// Whole fits through the program (closed form, Poisson with offset, logistic,
+// events/trials, ordinal, gamma, negative binomial): the Parameter Estimates,
+// Goodness of Fit and Tests of Model Effects tables of the JSON output agree
+// with R's fits of the same data (the fixtures in tests/data/reference, made by
 // tools/reference/*.R; their parameters are in the program's order, with the
 // last category of each factor as the reference).
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ struct ReferenceCase {
 };
 
 const std::vector<ReferenceCase> kCases{
+    {"normal_identity_mtcars.json", "mtcars.csv",
+     "KORVEL mpg BY cyl am WITH wt /MODEL cyl am wt /PRINT FIT SUMMARY SOLUTION.", ""},
     {"poisson_log_insurance.json", "insurance.csv",
      "KORVEL Claims BY District Group Age /MODEL District Group Age OFFSET=logHolders DISTRIBUTION=POISSON "
      "LINK=LOG /PRINT FIT SUMMARY SOLUTION.",
