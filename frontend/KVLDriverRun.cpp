@@ -216,6 +216,9 @@ void KVLDriverRun::ThirdPass() {
     fpTypeIHistory.reset();
     fpTypeIIIHistory.reset();
     fpRecordListener.reset();
+    // Only the saved-variable pass reads a component after its tables; without
+    // SAVE its memory goes now rather than at the end of the run.
+    if (!fSpecs.HasSaveVariables()) split.fpComponent.reset();
   }
 }
 

@@ -10,8 +10,9 @@
 //                 clean up its listeners and record file
 //
 // Every stage first tests the host's error flag and the cancellation and
-// skips to the clean-up when either is set. Components and settings live
-// until the run state is destroyed (the output reads them). A group's record
+// skips to the clean-up when either is set. Settings live until the run
+// state is destroyed; a component lives as long when SAVE will score cases
+// through it, else until its group's tables are made. A group's record
 // file is filled just before its fit and removed after it, so that the
 // encoded records of one group at a time are held (in memory or on disk).
 #pragma once
