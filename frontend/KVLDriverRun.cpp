@@ -4,6 +4,7 @@
 
 #include "engine/QVRStoppingCriterion.h"
 #include "engine/QVROptimizer.h"
+#include "engine/QVRStatFactoryFamily.h"
 #include "host/math/MCComponentDisplay.h"
 #include "frontend/KVLProcAdapter.h"
 #include "frontend/KVLRecordData.h"
@@ -92,7 +93,7 @@ bool KVLDriverRun::IsSplitFile() const { return fpAdapter->GetSplitFile(); }
 // Under split files an error belongs to one group and ends only that
 // group's work; without them it ends the run.
 bool KVLDriverRun::Stopped() const {
-  return (fMessages.HasError() && !IsSplitFile()) ||
+  return (fMessages.HasError() && !IsSplitFile()) || fRunStatus.IsError() ||
          (fHost.fpCancellation != nullptr && fHost.fpCancellation->IsStopRequested());
 }
 
@@ -207,7 +208,9 @@ void KVLDriverRun::ThirdPass() {
     Split& split = Current();
     // The filling pass also raises the case-validity flags for the warnings
     // after the fit.
-    if (split.fpComponent && !split.fStatus.IsError() && FillRecords(split)) Fit(split);
+    if (split.fpComponent && !split.fStatus.IsError() && FillRecords(split) && CheckInitialValues(split)) {
+      Fit(split);
+    }
     split.fpRecords.reset();  // closes and removes the file, whatever the fit did
     ProduceSplitTables(split);
     if (split.fpSettings) DetachListeners(*split.fpSettings);
@@ -220,6 +223,40 @@ void KVLDriverRun::ThirdPass() {
     // SAVE its memory goes now rather than at the end of the run.
     if (!fSpecs.HasSaveVariables()) split.fpComponent.reset();
   }
+}
+
+bool KVLDriverRun::CheckInitialValues(Split& split) {
+  const std::vector<double>& values = fSpecs.GetInitValues();
+  if (values.empty()) return true;
+  // The list gives the parameters of the model, then the scale when it is
+  // estimated by maximum likelihood; the parameters are known once the
+  // component has read the group's records.
+  QVRStatus status;
+  if (!split.fpRecords->IsDataFileOpen() && !split.fpRecords->OpenDataFile()) {
+    status = QVRStatus(ErrorCode::NewPass, false);
+  } else {
+    split.fpComponent->ReadData(status, split.fpRecords.get());
+  }
+  if (status.IsError()) {
+    split.fStatus = status;
+    fStatusMessages.ReportStatus(status, Details(split));
+    return false;
+  }
+  const int expected = static_cast<int>(split.fpComponent->GetRegrParameters().size()) +
+                       (IsScaleEstimated(*split.fpSettings) ? 1 : 0);
+  const char* problem = nullptr;
+  if (fNInitialValuesExpected >= 0 && expected != fNInitialValuesExpected) {
+    problem = "The same list of initial values must be applicable to all split files ...";
+  } else if (static_cast<int>(values.size()) != expected) {
+    problem = "The initial values file or list contains invalid or insufficient data...";
+  }
+  fNInitialValuesExpected = expected;
+  if (problem == nullptr) return true;
+  // The list is the command's: no group can be fitted from it.
+  split.fStatus = QVRStatus(ErrorCode::InitialParameterNumberInvalid, false);
+  fRunStatus = split.fStatus;
+  fParser.GenericError(problem);
+  return false;
 }
 
 void KVLDriverRun::AttachListeners(QVR::QVRSettings& settings) {

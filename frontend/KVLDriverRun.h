@@ -78,6 +78,9 @@ class KVLDriverRun {
   void ThirdPass();
   void CreateComponent(Split& split);
   bool FillRecords(Split& split);
+  // A CRITERIA INITIAL list must give every value the group's model needs
+  // (and the same number for every group); an error ends the run.
+  bool CheckInitialValues(Split& split);
   void Fit(Split& split);
   void ReportFitWarnings(Split& split);
   // Developer display of the component after its fit (a host switch).
@@ -105,7 +108,8 @@ class KVLDriverRun {
   std::unique_ptr<KVLProcAdapter> fpAdapter;
   std::unique_ptr<UAProcDataSourceIter> fpIter;
   std::vector<Split> fvSplits;
-  QVR::QVRStatus fRunStatus;  // before any group: the data set as a whole
+  QVR::QVRStatus fRunStatus;  // the run as a whole: the data set, the initial values
+  int fNInitialValuesExpected = -1;  // by the first group checked
 
   // Attached to a group's settings only while it is fitted.
   std::unique_ptr<KVLIterationData> fpMainHistory;

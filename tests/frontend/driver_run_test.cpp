@@ -231,4 +231,46 @@ TEST(DriverRun, NoCaseLeftByTheResponseSaysWhy) {
   EXPECT_NE(out.fvMessages[1].fText.find("There are no valid cases"), std::string::npos) << out.Describe();
 }
 
+TEST(DriverRun, InitialValueListMustFitTheModel) {
+  struct Case {
+    const char* fCommand;
+    bool fbAccepted;
+  };
+  const std::string_view positive =
+      "y,x\n1.5,0.1\n2.1,0.4\n1.2,0.3\n2.6,0.9\n3.2,1.2\n0.7,0.2\n4.4,1.5\n2.2,0.8\n";
+  // Poisson: intercept and slope. Normal: the same, then the scale estimated
+  // by maximum likelihood.
+  const std::vector<Case> cases{
+      {"KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /CRITERIA INITIAL=0.5 0.2.", true},
+      {"KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /CRITERIA INITIAL=0.5 0.2 0.3.", false},
+      {"KORVEL y WITH x /MODEL x DISTRIBUTION=GAMMA LINK=LOG /CRITERIA INITIAL=0.5 0.2.", false},
+      {"KORVEL y WITH x /MODEL x DISTRIBUTION=GAMMA LINK=LOG /CRITERIA INITIAL=0.5 0.2 1.", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fCommand);
+    const bool poisson = std::string_view(c.fCommand).find("POISSON") != std::string_view::npos;
+    const RunOutput out = RunCommand(poisson ? kCounts : positive, c.fCommand);
+    if (c.fbAccepted) {
+      EXPECT_EQ(out.fOutcome, KVLRunOutcome::Completed) << out.Describe();
+      EXPECT_EQ(out.CountTables("ParameterEstimates"), 1);
+    } else {
+      EXPECT_EQ(out.fOutcome, KVLRunOutcome::Failed);
+      EXPECT_EQ(out.CountMessages(MessageLevel::Error, "initial values"), 1) << out.Describe();
+      EXPECT_EQ(out.CountMessages(MessageLevel::Error, ""), 1) << out.Describe();
+      EXPECT_EQ(out.CountTables("ParameterEstimates"), 0);
+    }
+  }
+}
+
+TEST(DriverRun, InitialValueListMustFitEverySplitGroup) {
+  // Group b has a third level of the factor, so one more parameter.
+  Options options;
+  options.fvSplit = {"region"};
+  const RunOutput out = RunCommand(
+      "region,y,f\na,1,1\na,2,2\na,1,1\na,4,2\na,3,1\nb,2,1\nb,3,2\nb,1,3\nb,4,1\nb,2,3\n",
+      "KORVEL y BY f /MODEL f DISTRIBUTION=POISSON /CRITERIA INITIAL=0.5 0.2 0.", options);
+  EXPECT_EQ(out.fOutcome, KVLRunOutcome::Failed);
+  EXPECT_EQ(out.CountMessages(MessageLevel::Error, "every split group"), 1) << out.Describe();
+}
+
 } // namespace
