@@ -1,6 +1,8 @@
 #include "frontend/KVLDriverAvailability.h"
 
-bool CheckAvailability(const KVLValidSpecs& specs, ParserMessage& messages) {
+#include "engine/QVRSettings.h"
+
+bool CheckAvailability(KVLValidSpecs& specs, ParserMessage& messages) {
   if (specs.IsRepeated()) {
     messages.GenericError(
         "Repeated-measures models (subcommand ^1) are not available in this version of korvel; the command is "
@@ -35,6 +37,13 @@ bool CheckAvailability(const KVLValidSpecs& specs, ParserMessage& messages) {
     messages.GenericWarning(
         "Likelihood-ratio tests of model effects (ANALYSISTYPE with LR) are not available in this version of "
         "korvel; no Tests of Model Effects table is shown.");
+  }
+  if (specs.GetCIType() == QVR::CIType::Profile) {
+    messages.GenericWarning(
+        "Profile-likelihood confidence intervals (CRITERIA CITYPE=PROFILE) are not available in this version of "
+        "korvel; Wald intervals are shown.");
+    specs.SetCIType(QVR::CIType::Wald);
+    if (QVR::QVRSettings* settings = specs.GetSettings()) settings->SetCIType(QVR::CIType::Wald);
   }
   return true;
 }
