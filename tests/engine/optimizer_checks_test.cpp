@@ -185,7 +185,7 @@ TEST(OptimizerChecks, InitialValueCounts) {
     s.SetInitDistParam(0.5);
     FittedModel fit(s, csv.fvRecords);
     EXPECT_EQ(fit.Fit().HasCode(ErrorCode::InitialParameterNumberInvalid), n != p);
-    if (n == p) EXPECT_NEAR(fit.Opt().GetK(), fixture["parameters"][p + 1]["estimate"].get<double>(), 1e-6);
+    if (n == p) { EXPECT_NEAR(fit.Opt().GetK(), fixture["parameters"][p + 1]["estimate"].get<double>(), 1e-6); }
   }
 }
 

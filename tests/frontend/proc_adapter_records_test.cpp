@@ -60,13 +60,13 @@ TEST(KVLRecordLayout, RolesInRegistrationOrderWithTheirTreatment) {
       EXPECT_EQ(var.fVEXAIndex, c.vexa[static_cast<std::size_t>(r)]) << c.command << " column " << r;
       EXPECT_EQ(var.fKind, c.kinds[static_cast<std::size_t>(r)]) << c.command << " column " << r;
       EXPECT_EQ(var.fbUserMissingValid, c.userMissingValid[static_cast<std::size_t>(r)]) << c.command;
-      if (var.fKind != K::Categorical || r == layout.GetDepColumn()) EXPECT_EQ(layout.ToColumn(var.fVEXAIndex), r);
+      if (var.fKind != K::Categorical || r == layout.GetDepColumn()) { EXPECT_EQ(layout.ToColumn(var.fVEXAIndex), r); }
     }
     // The conversion puts every role in the column the layout gave it.
     ASSERT_TRUE(KVLSettingsConversion::Convert(*parse.fpSpecs, layout.ColumnMap()));
     const QVR::QVRSettings& settings = *parse.fpSpecs->GetSettings();
     EXPECT_LT(settings.GetMaxVarIndex(), specs.GetNRecordVars()) << c.command;
-    if (c.weightVar >= 0) EXPECT_EQ(settings.GetFreqWeightIndex(), specs.GetWeightRecIndex());
+    if (c.weightVar >= 0) { EXPECT_EQ(settings.GetFreqWeightIndex(), specs.GetWeightRecIndex()); }
   }
   const auto repeated = Parse("KORVEL y /REPEATED SUBJECT=id WITHINSUBJECT=time");
   const KVLRecordLayout sorted(*repeated.fpSpecs);

@@ -81,7 +81,7 @@ TEST_P(UADataFileTest, RecordsReadBackBitForBitInEveryPass) {
   EXPECT_EQ(FilesInDir(), GetParam() ? 1 : 0);
   ASSERT_TRUE(file.OpenDataFile());
   for (int pass = 0; pass < 3; ++pass) {
-    if (pass > 0) ASSERT_TRUE(file.NewPass());
+    if (pass > 0) { ASSERT_TRUE(file.NewPass()); }
     std::size_t n = 0;
     while (file.HasMore()) {
       const MCCommon::Record* r = file.Next();

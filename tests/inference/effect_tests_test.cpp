@@ -123,7 +123,7 @@ TEST(EffectTests, HypothesesDoNotDependOnTheDataTransformation) {
         const Eigen::MatrixXd lb = b->GetLMatrix(e).ToDense();
         ASSERT_EQ(la.rows(), lb.rows()) << typeI << " " << e;
         ASSERT_EQ(la.cols(), lb.cols());
-        if (la.size() > 0) EXPECT_LT((la - lb).cwiseAbs().maxCoeff(), 1e-7 * std::max(1.0, lb.cwiseAbs().maxCoeff()));
+        if (la.size() > 0) { EXPECT_LT((la - lb).cwiseAbs().maxCoeff(), 1e-7 * std::max(1.0, lb.cwiseAbs().maxCoeff())); }
         EXPECT_EQ(a->GetRowIndices(e), b->GetRowIndices(e));
         EXPECT_NEAR(a->GetTestStats(e).fDF, b->GetTestStats(e).fDF, 0.0);
       }
