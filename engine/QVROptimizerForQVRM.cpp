@@ -83,8 +83,22 @@ void QVROptimizerForQVRM::FixInitialRedundancy(const MCBitSet& set) {
   fInitRedunInfo = full;
   fFinalRedunInfo = full;
   fCurrentRedunInfo = full;
-  // Later passes accumulate the non-redundant regression parameters only.
+  // Later passes accumulate the non-redundant regression parameters only,
+  // and an aliased parameter's estimate is 0.
   fpLLGradHessian->SetRedundancy(full.GetSubset(0, fNParams));
+  for (int32_t j = 0; j < fNParams; ++j)
+    if (!fInitRedunInfo.IsIn(j)) fvBeta[j] = 0.0;
+}
+
+QVRStatus& QVROptimizerForQVRM::RedundancyFromHessianAtStart(QVRStatus& status) {
+  if (Evaluate(status, false).IsError()) return status;
+  fInitHessian = fHessian;
+  MCBitSet set;
+  std::vector<double> step;
+  MCSymMatrix inverse;
+  if (!Invert(fHessian, fvGradient, inverse, set, step)) return status = Error(ErrorCode::InternalError);
+  FixInitialRedundancy(set);
+  return status;
 }
 
 QVRStatus& QVROptimizerForQVRM::Evaluate(QVRStatus& status, bool logLikelihoodOnly) {
@@ -258,13 +272,7 @@ QVRStatus& QVROptimizerForQVRM::InitialBeta(QVRStatus& status) {
       return status;
     }
     fvBeta = pre.GetBeta();
-    if (Evaluate(status, false).IsError()) return status;
-    fInitHessian = fHessian;
-    MCBitSet set;
-    std::vector<double> step;
-    MCSymMatrix inverse;
-    if (!Invert(fHessian, fvGradient, inverse, set, step)) return status = Error(ErrorCode::InternalError);
-    FixInitialRedundancy(set);
+    if (RedundancyFromHessianAtStart(status).IsError()) return status;
   } else {
     if (pre.InitialBeta(status, fPhi > 0.0 ? fPhi : 1.0).IsError()) {
       fbAllInvalid = status.HasCode(ErrorCode::AllInvalidRecordsForLinkFunction);
@@ -274,8 +282,6 @@ QVRStatus& QVROptimizerForQVRM::InitialBeta(QVRStatus& status) {
     fInitHessian = pre.GetInitialHessian();
     FixInitialRedundancy(pre.GetRedundancy());
   }
-  for (int32_t j = 0; j < fNParams; ++j)
-    if (!fInitRedunInfo.IsIn(j)) fvBeta[j] = 0.0;
   if (fbPhiMLE) {
     // The likelihood search for φ starts at the moment estimate Σ f ω
     // (y − μ)²/V(μ) / Σ f: a search from 1 cannot reach a scale many orders
@@ -321,15 +327,7 @@ QVRStatus& QVROptimizerForQVRM::ComputeInitialValues(QVRStatus& status) {
     }
     if (fbPhiMLE) fPhi = init[static_cast<size_t>(p)];
     if (!(fPhi > 0.0)) return status;  // no iterations from a scale that is not positive
-    if (Evaluate(status, false).IsError()) return status;
-    fInitHessian = fHessian;
-    MCBitSet set;
-    std::vector<double> step;
-    MCSymMatrix inverse;
-    if (!Invert(fHessian, fvGradient, inverse, set, step)) return status = Error(ErrorCode::InternalError);
-    FixInitialRedundancy(set);
-    for (int32_t j = 0; j < p; ++j)
-      if (!fInitRedunInfo.IsIn(j)) fvBeta[j] = 0.0;
+    if (RedundancyFromHessianAtStart(status).IsError()) return status;
   } else if (InitialBeta(status).IsError()) {
     return status;
   }
@@ -388,8 +386,6 @@ bool QVROptimizerForQVRM::RestrictInitialStep() {
   if (sscp.GetRegCoeffs(fSettings.GetSingularTol(), fvBeta, &swept) < 0) return false;
   swept.Resize(fNParams);
   FixInitialRedundancy(swept);
-  for (int32_t j = 0; j < fNParams; ++j)
-    if (!swept.IsIn(j)) fvBeta[j] = 0.0;
   fvBetaPrev = fvBeta;
   return true;
 }

@@ -122,8 +122,12 @@ class QVROptimizerForQVRM : public QVROptimizer {
   // scale marks the perfect fit (true).
   bool CheckPerfectFit();
   // The redundancy sets of the first inversion (β positions from `betaSet`,
-  // the ancillary parameter non-redundant).
+  // the ancillary parameter non-redundant); the estimates of the aliased
+  // parameters become 0.
   void FixInitialRedundancy(const MCBitSet& betaSet);
+  // Evaluates the Hessian at the current β, keeps it as the initial Hessian
+  // and fixes the redundancy from its generalized inverse.
+  QVR::QVRStatus& RedundancyFromHessianAtStart(QVR::QVRStatus& status);
   // Whether the information of iteration `hybridCount` is the expected one.
   bool UseExpectedHessian(int32_t hybridCount) const;
   void ReportIteration(int32_t iteration);
