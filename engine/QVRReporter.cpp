@@ -30,10 +30,13 @@ void QVRReporter::SetElapsed(int64_t nowMs) {
   SetDoubleValue(kElapsedTime, static_cast<double>(nowMs - fStartTime) / 1000.0);
 }
 
-void QVRReporter::FillEstimation(int32_t iterNum, int32_t stepHalving, double scale, double k,
-                                 double loglike, int64_t nowMs,
-                                 const std::vector<double>& estimates, int32_t badCases,
-                                 bool goodCase) {
+// What the estimation, profile and LR-test reports share: the iteration, the
+// ancillary parameters, the log-likelihood, the time, the estimates and the
+// record validity of the pass.
+void QVRReporter::FillIteration(int32_t iterNum, int32_t stepHalving, double scale, double k,
+                                double loglike, int64_t nowMs,
+                                const std::vector<double>& estimates, int32_t badCases,
+                                bool goodCase) {
   SetIntValue(kIterNum, iterNum);
   SetIntValue(kStepHalving, stepHalving);
   SetDoubleValue(kScale, scale);
@@ -45,34 +48,25 @@ void QVRReporter::FillEstimation(int32_t iterNum, int32_t stepHalving, double sc
   SetIntValue(kGoodCase, goodCase ? 1 : 0);
 }
 
+void QVRReporter::FillEstimation(int32_t iterNum, int32_t stepHalving, double scale, double k,
+                                 double loglike, int64_t nowMs,
+                                 const std::vector<double>& estimates, int32_t badCases,
+                                 bool goodCase) {
+  FillIteration(iterNum, stepHalving, scale, k, loglike, nowMs, estimates, badCases, goodCase);
+}
+
 void QVRReporter::FillProfile(int32_t iterNum, int32_t paramIndex, double scale, double k,
                               double loglike, int64_t nowMs, const std::vector<double>& estimates,
                               int32_t badCases, bool goodCase, bool upperBoundary) {
-  SetIntValue(kIterNum, iterNum);
-  SetIntValue(kStepHalving, 0);
+  FillIteration(iterNum, 0, scale, k, loglike, nowMs, estimates, badCases, goodCase);
   SetIntValue(kParamIndex, paramIndex);
-  SetDoubleValue(kScale, scale);
-  SetDoubleValue(kDistParameter, k);
-  SetDoubleValue(kLogLike, loglike);
-  SetElapsed(nowMs);
-  SetVectorValue(kParamEstim, estimates);
-  SetIntValue(kBadCases, badCases);
-  SetIntValue(kGoodCase, goodCase ? 1 : 0);
   SetIntValue(kUpperBoundary, upperBoundary ? 1 : 0);
 }
 
 void QVRReporter::FillLRTest(int32_t iterNum, double scale, double k, int64_t nowMs,
                              const std::vector<double>& estimates, int32_t badCases,
                              bool goodCase) {
-  SetIntValue(kIterNum, iterNum);
-  SetIntValue(kStepHalving, 0);
-  SetDoubleValue(kScale, scale);
-  SetDoubleValue(kDistParameter, k);
-  SetDoubleValue(kLogLike, MCMV::gMissingValue);
-  SetElapsed(nowMs);
-  SetVectorValue(kParamEstim, estimates);
-  SetIntValue(kBadCases, badCases);
-  SetIntValue(kGoodCase, goodCase ? 1 : 0);
+  FillIteration(iterNum, 0, scale, k, MCMV::gMissingValue, nowMs, estimates, badCases, goodCase);
 }
 
 void QVRReporter::FillRecords(int32_t records, int64_t nowMs) {

@@ -63,6 +63,9 @@ class QVRReporter : public ProgressReportVect {
 
  private:
   void SetElapsed(int64_t nowMs);
+  void FillIteration(int32_t iterNum, int32_t stepHalving, double scale, double k, double loglike,
+                     int64_t nowMs, const std::vector<double>& estimates, int32_t badCases,
+                     bool goodCase);
 
   int64_t fStartTime;
 };
