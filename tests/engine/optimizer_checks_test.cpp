@@ -13,12 +13,6 @@ using namespace optimizer_test;
 using QVR::ErrorCode;
 using QVR::QVRStatus;
 
-bool HasWarning(const QVROptimizer& opt, ErrorCode code) {
-  for (const QVRStatus& w : opt.GetWarnings())
-    if (w.HasCode(code)) return true;
-  return false;
-}
-
 // Response and one covariate (columns y, x), intercept and x in the model.
 QVR::QVRSettings CovariateSettings(DistributionType dist, LinkType link) {
   QVR::QVRSettings s;

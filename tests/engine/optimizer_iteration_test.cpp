@@ -17,12 +17,6 @@ using namespace optimizer_test;
 using QVR::ErrorCode;
 using QVR::QVRStatus;
 
-bool HasWarning(const QVROptimizer& opt, ErrorCode code) {
-  for (const QVRStatus& w : opt.GetWarnings())
-    if (w.HasCode(code)) return true;
-  return false;
-}
-
 // Every report: iteration, step-halvings, log-likelihood, and which
 // information the optimizer used for it.
 struct Recorder : QVR::ProgressListener {

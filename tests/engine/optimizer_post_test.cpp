@@ -14,12 +14,6 @@ using namespace optimizer_test;
 using QVR::ErrorCode;
 using QVR::QVRStatus;
 
-bool HasWarning(const QVROptimizer& opt, ErrorCode code) {
-  for (const QVRStatus& w : opt.GetWarnings())
-    if (w.HasCode(code)) return true;
-  return false;
-}
-
 struct Loaded {
   nlohmann::json fixture;
   CsvData csv;

@@ -51,4 +51,11 @@ struct FittedModel {
   QVROptimizerForQVRM& Opt() { return *fpOptimizer; }
 };
 
+// Whether the optimizer's warning list holds a warning with `code`.
+inline bool HasWarning(const QVROptimizer& opt, QVR::ErrorCode code) {
+  for (const QVR::QVRStatus& w : opt.GetWarnings())
+    if (w.HasCode(code)) return true;
+  return false;
+}
+
 } // namespace optimizer_test

@@ -160,12 +160,7 @@ TEST_P(AlgorithmReference, MatchesR) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AlgorithmReference,
-                         ::testing::Values("normal_identity_mtcars", "normal_log_mtcars", "binomial_logit_birthwt",
-                                           "binomial_probit_birthwt", "binomial_logit_esoph", "binomial_probit_esoph",
-                                           "poisson_log_insurance", "gamma_inverse_cats", "gamma_log_cats",
-                                           "invgauss_log_cats", "negbin_fixed_quine", "negbin_mle_quine",
-                                           "tweedie_log_quine", "ordinal_logit_housing", "ordinal_probit_housing",
-                                           "poisson_log_warpbreaks", "poisson_log_warpbreaks_aliased"),
+                         ::testing::ValuesIn(reference_fixture::kAllFixtures),
                          [](const auto& info) { return info.param; });
 
 } // namespace
