@@ -14,14 +14,6 @@ namespace {
 using namespace optimizer_test;
 using QVR::QVRStatus;
 
-// |a − b| within tol relative to |b|, with a floor of 0.01 on the scale so
-// that estimates near 0 are held to the same absolute accuracy as small ones.
-::testing::AssertionResult Near(double a, double b, double tol) {
-  const double bound = tol * std::max(std::fabs(b), 0.01);
-  if (std::fabs(a - b) <= bound) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << a << " vs " << b << " (diff " << a - b << ", bound " << bound << ")";
-}
-
 class OptimizerReference : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(OptimizerReference, MatchesR) {

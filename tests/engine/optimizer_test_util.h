@@ -20,6 +20,7 @@ namespace optimizer_test {
 using QVR::DistributionType;
 using QVR::LinkType;
 using reference_fixture::CsvData;
+using reference_fixture::Near;
 using reference_fixture::ReadCsv;
 using reference_fixture::ReadFixture;
 using reference_fixture::ReferencePath;

@@ -22,17 +22,11 @@
 namespace inference_test {
 
 using reference_fixture::CsvData;
+using reference_fixture::Near;
 using reference_fixture::ReadCsv;
 using reference_fixture::ReadFixture;
 using reference_fixture::ReferencePath;
 using reference_fixture::SetEstimation;
-
-// |a − b| within tol relative to max(|b|, floor).
-inline ::testing::AssertionResult Near(double a, double b, double tol, double floor = 0.01) {
-  const double bound = tol * std::max(std::fabs(b), floor);
-  if (std::fabs(a - b) <= bound) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << a << " vs " << b << " (diff " << a - b << ", bound " << bound << ")";
-}
 
 // The settings of a fixture's model with the tests' estimation options and
 // every test of this library asked for: Type I and III Wald tests, the

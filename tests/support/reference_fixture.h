@@ -4,12 +4,15 @@
 // and the estimation options the fits against the fixtures share.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/QVREnums.h"
@@ -154,6 +157,14 @@ inline QVR::QVRSettings ModelSettings(const nlohmann::json& model, const CsvData
     s.AddModelEffect(effect);
   }
   return s;
+}
+
+// |a − b| within tol relative to max(|b|, floor): the floor holds estimates
+// near 0 to the same absolute accuracy as small ones.
+inline ::testing::AssertionResult Near(double a, double b, double tol, double floor = 0.01) {
+  const double bound = tol * std::max(std::fabs(b), floor);
+  if (std::fabs(a - b) <= bound) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << a << " vs " << b << " (diff " << a - b << ", bound " << bound << ")";
 }
 
 // Every whole-fit fixture under tests/data/reference/.
