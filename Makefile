@@ -18,6 +18,8 @@ BUILD    ?= build
 BUILDTYPE ?= RelWithDebInfo
 endif
 LOCK     := /tmp/korvel-build.lock
+# A compiler cache speeds up rebuilds where one is installed; nothing needs it.
+CCACHE   := $(shell command -v ccache 2>/dev/null)
 
 .PHONY: setup configure build test demo bench clean
 
@@ -26,7 +28,8 @@ setup:
 
 configure: setup
 	@flock $(LOCK) cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILDTYPE) \
-	  -DKORVEL_SANITIZE=$(SANITIZE) >/dev/null
+	  -DKORVEL_SANITIZE=$(SANITIZE) \
+	  $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)) >/dev/null
 
 build: configure
 	@flock $(LOCK) cmake --build $(BUILD) -j $(JOBS) $(if $(TARGET),--target $(TARGET))
