@@ -3,13 +3,6 @@
 #include "engine/QVRSettings.h"
 
 bool CheckAvailability(KVLValidSpecs& specs, ParserMessage& messages) {
-  if (specs.IsRepeated()) {
-    messages.GenericError(
-        "Repeated-measures models (subcommand ^1) are not available in this version of korvel; the command is "
-        "not run.",
-        "REPEATED");
-    return false;
-  }
   if (specs.HasSaveVariables()) {
     messages.GenericWarning(
         "Subcommand ^1 is not available in this version of korvel; no variable is added to the data set.", "SAVE");

@@ -1,8 +1,6 @@
 // Parts of a command that this build of korvel cannot carry out yet, said
 // plainly before any data are read instead of being skipped in silence:
 //
-//   REPEATED                       no repeated-measures component: an error,
-//                                  the command does not run
 //   SAVE                           no casewise scores: no variable is made
 //   OUTFILE COVB, CORB             no matrix file writer: no file is written
 //   OUTFILE MODEL, PARAMETER       no PMML export: no file is written

@@ -37,6 +37,8 @@ const char* FinalStateNote(int32_t code) {
 // a Newton-Raphson step with the observed one; the hybrid method scores for
 // its first Fisher steps.
 const char* UpdateType(const QVR::QVRSettings& settings, int32_t iteration) {
+  // The GEE iterations are Fisher scoring on the estimating equations.
+  if (settings.IsGEE()) return "Scoring";
   switch (settings.GetOptimMethod()) {
     case QVR::OptimizationMethod::Fisher: return "Scoring";
     case QVR::OptimizationMethod::NewtonRaphson: return "Newton";
@@ -60,7 +62,7 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
       std::any_of(rows.begin(), rows.end(), [](const KVLIterationRow& r) { return r.badCases > 0; });
   const bool scaleColumn = settings.GetScaleType() == QVR::ScaleType::MLE;
   const bool kColumn = settings.GetDistType() == QVR::DistributionType::NegativeBinomial &&
-                       settings.GetDistParamType() == QVR::DistParamType::MLE;
+                       settings.GetDistParamType() == QVR::DistParamType::MLE && !settings.IsGEE();
 
   BpPivotTable& table = procedure.PivotTable("IterationHistory", "Iteration History");
   table.Note(anyRedundant ? context.ModelNoteRedundant() : context.ModelNote());
@@ -68,10 +70,13 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
   BpDimension& cols = table.Dimension("Statistics", BpPlace::Column);
   BpCategory& update = cols.Category("Update Type");
   BpCategory& halvings = cols.Category("Number of Step-halvings");
-  BpCategory& logLikelihood = cols.Category("Log Likelihood");
-  logLikelihood.Note(settings.GetLLFuncType() == QVR::LogLikeType::Full
-                         ? "The full log likelihood function is displayed."
-                         : "The kernel of the log likelihood function is displayed.");
+  // A GEE model has no likelihood to show.
+  BpCategory* logLikelihood = settings.IsGEE() ? nullptr : &cols.Category("Log Likelihood");
+  if (logLikelihood != nullptr) {
+    logLikelihood->Note(settings.GetLLFuncType() == QVR::LogLikeType::Full
+                            ? "The full log likelihood function is displayed."
+                            : "The kernel of the log likelihood function is displayed.");
+  }
   const std::vector<BpCategory*> paramCols = context.AddParameters(cols, shown);
   BpCategory* scale = scaleColumn ? &cols.Category("(Scale)") : nullptr;
   BpCategory* k = kColumn ? &cols.Category("(Negative binomial)") : nullptr;
@@ -89,7 +94,7 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
     BpCategory& row = rowDim.Category(BpString::Verbatim(std::to_string(it.iterNum)));
     row.Cell(update, BpString(r == 0 ? "Initial" : UpdateType(settings, it.iterNum)));
     row.Cell(halvings, BpNumber(it.stepHalving, BpProcedure::Count()));
-    row.Cell(logLikelihood, BpNumber(it.loglike, BpProcedure::GeneralStat()));
+    if (logLikelihood != nullptr) row.Cell(*logLikelihood, BpNumber(it.loglike, BpProcedure::GeneralStat()));
     for (int j = 0; j < p; ++j) {
       if (paramCols[static_cast<size_t>(j)] == nullptr) continue;
       const double value =
@@ -100,7 +105,8 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
     if (k != nullptr) row.Cell(*k, BpNumber(it.distParameter, coefficient));
     if (invalid != nullptr) row.Cell(*invalid, BpNumber(it.badCases, BpProcedure::Count()));
     if (r + 1 == rows.size()) {
-      if (settings.GetMaxIter() == 0 && stoppingCode != 10) row.Note("The maximum number of iterations is zero.");
+      const int32_t maxIter = settings.IsGEE() ? settings.GetGEEMaxIter() : settings.GetMaxIter();
+      if (maxIter == 0 && stoppingCode != 10) row.Note("The maximum number of iterations is zero.");
       if (const char* note = FinalStateNote(stoppingCode)) row.Note(note);
     }
   }

@@ -25,6 +25,12 @@ class QVROptimizerForQVRM;
 class QVRInference;
 class QVROmnibusTest;
 
+// The effect information of a design matrix: per model effect its index, its
+// first parameter, its number of parameters and their category combinations.
+std::vector<QVREffectInfo> BuildEffectInfo(const QVRDesignMatrix& design);
+// The developer display of an effect information list.
+void DisplayEffectInfo(const MCComponentDisplay::DisplayContext& display, const std::vector<QVREffectInfo>& list);
+
 class QVRAlgorithm final : public IQVRAlgorithm {
  public:
   explicit QVRAlgorithm(const QVR::QVRSettings* settings);
@@ -93,7 +99,6 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   bool IsCancelled() { return fCancelChecker.IsCancelled(); }
 
  private:
-  void BuildEffectInfo();
   // Drops the fitted objects (optimizer and everything computed from it).
   void ResetFit();
 

@@ -82,10 +82,6 @@ class QVRInference {
   void Display(const MCComponentDisplay::DisplayContext& display) const;
 
  private:
-  QVR::QVRStatus& RunEffectTest(QVR::QVRStatus& status, QVRDefaultModelEffectTest& test,
-                                const QVREffectTestData& data, std::unique_ptr<QVRModelTestStats>& result,
-                                QVR::QVRWarningList& warnings);
-
   QVROptimizerForQVRM& fFit;
   const QVR::QVRSettings& fSettings;
   QVRGoodnessOfFit fGoodnessOfFit;                        // "Goodness of Fit statistics"

@@ -1,0 +1,215 @@
+// Repeated measures through the program: the example of the user guide
+// (examples/respiratory.*) gives the GEE tables of the reference fixture
+// gee_binomial_exchangeable_respiratory (tools/reference/gee_reference.R);
+// the same data in shuffled order give the same fit; bad repeated-measures
+// data end the fit with the message and no estimates.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_test_util.h"
+
+namespace {
+
+using namespace clitest;
+
+std::string Example(const char* file) { return std::string(KORVEL_SOURCE_DIR) + "/examples/" + file; }
+
+// The example's command with tight convergence, so that the estimates stand
+// for the solution of the estimating equations like the fixture's.
+constexpr const char* kCommand =
+    "KORVEL outcome (REFERENCE=FIRST) BY treat sex WITH age baseline "
+    "/MODEL treat sex age baseline DISTRIBUTION=BINOMIAL LINK=LOGIT "
+    "/CRITERIA ANALYSISTYPE=ALL "
+    "/REPEATED SUBJECT=center id WITHINSUBJECT=visit CORRTYPE=EXCHANGEABLE PCONVERGE=1E-12 "
+    "/PRINT MODELINFO CPS FIT SUMMARY SOLUTION WORKINGCORR.";
+
+void ExpectClose(double actual, double expected, const std::string& what) {
+  EXPECT_NEAR(actual, expected, 1e-6 * std::max(1e-2, std::fabs(expected))) << what;
+}
+
+json RunExample(const ScratchDir& dir, const std::string& data, const std::string& command) {
+  const std::string out = dir.File("out.json");
+  const RunResult r = RunKorvel({"--data", data, "--dictionary", Example("respiratory.json"), "--format", "json",
+                                 "--output", out, "--no-progress", "--command", command},
+                                dir);
+  EXPECT_EQ(r.fExit, 0) << r.fErr;
+  return ParseDocument(ReadFile(out));
+}
+
+void ExpectFixtureFit(const json& document) {
+  const json fixture = json::parse(ReadFile(TestData("reference/gee_binomial_exchangeable_respiratory.json")));
+
+  const std::vector<json> estimates = Tables(document, "ParameterEstimates");
+  ASSERT_EQ(estimates.size(), 1u);
+  const json& pe = estimates[0];
+  const int b = Column(pe, "B");
+  const int se = Column(pe, "Std. Error");
+  const json& params = fixture["parameters"];
+  ASSERT_EQ(pe["rows"].size(), params.size());
+  for (size_t j = 0; j < params.size(); ++j) {
+    const json& row = pe["rows"][j];
+    ExpectClose(Cell(row, b), params[j]["estimate"].get<double>(), "B " + std::to_string(j));
+    if (params[j]["redundant"].get<bool>() || j + 1 == params.size()) continue;
+    ExpectClose(Cell(row, se), params[j]["robust_std_error"].get<double>(), "SE " + std::to_string(j));
+  }
+
+  const json fit = Tables(document, "GoodnessOfFit").at(0);
+  const int value = Column(fit, "Value");
+  ExpectClose(Cell(Row(fit, "Quasi Likelihood under Independence Model Criterion (QIC)"), value),
+              fixture["qic"].get<double>(), "QIC");
+  ExpectClose(Cell(Row(fit, "Corrected Quasi Likelihood under Independence Model Criterion (QICC)"), value),
+              fixture["qicc"].get<double>(), "QICC");
+
+  const json tests = Tables(document, "TestsOfModelEffects").at(0);
+  for (const char* analysis : {"Type I", "Type III"}) {
+    const json& expected = fixture[std::string(analysis) == "Type I" ? "type1" : "type3"];
+    const int chi = Column(tests, "Wald Chi-Square", analysis);
+    ASSERT_GE(chi, 0) << analysis;
+    for (const json& e : expected) {
+      const std::string name = e["effect"];
+      ExpectClose(Cell(Row(tests, name), chi), e["chisq"].get<double>(), std::string(analysis) + " " + name);
+    }
+  }
+
+  const json corr = Tables(document, "WorkingCorrelationMatrix").at(0);
+  const json& r = fixture["working_correlation"];
+  ASSERT_EQ(corr["rows"].size(), r.size());
+  EXPECT_EQ(corr["rows"][0]["labels"].back(), "[ visit = 1 ]");
+  for (size_t j = 0; j < r.size(); ++j) {
+    for (size_t k = 0; k < r.size(); ++k) {
+      ExpectClose(Cell(corr["rows"][j], static_cast<int>(k)), r[j][k].get<double>(), "R");
+    }
+  }
+
+  const json summary = Tables(document, "CorrelatedDataSummary").at(0);
+  const int n = Column(summary, "N");
+  EXPECT_EQ(Cell(Row(summary, "Number of Subjects"), n), 111.0);
+  EXPECT_EQ(Cell(Row(summary, "Minimum"), n), 4.0);
+  EXPECT_EQ(Cell(Row(summary, "Maximum"), n), 4.0);
+  EXPECT_EQ(Cell(Row(summary, "Correlation Matrix Dimension"), n), 4.0);
+  EXPECT_EQ(Cell(Row(summary, "id"), n), 56.0);
+  EXPECT_EQ(Cell(Row(summary, "visit"), n), 4.0);
+}
+
+TEST(GEEProgram, TheExampleGivesTheReferenceFit) {
+  ScratchDir dir;
+  const json document = RunExample(dir, Example("respiratory.csv"), kCommand);
+  ExpectFixtureFit(document);
+  const json info = Tables(document, "ModelInformation").at(0);
+  EXPECT_EQ(Row(info, "Working Correlation Matrix Structure")["cells"][0], "Exchangeable");
+  EXPECT_EQ(Row(info, "2")["cells"][0], "id");  // the second subject variable
+}
+
+TEST(GEEProgram, ShuffledCasesGiveTheSameFit) {
+  // SORT=YES: the host sorts the cases by subject and visit.
+  ScratchDir dir;
+  std::stringstream in(ReadFile(Example("respiratory.csv")));
+  std::string header;
+  std::getline(in, header);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  std::mt19937 generator(20240611);
+  std::shuffle(lines.begin(), lines.end(), generator);
+  std::string text = header + "\n";
+  for (const std::string& line : lines) text += line + "\n";
+  const json document = RunExample(dir, dir.Write("shuffled.csv", text), kCommand);
+  ExpectFixtureFit(document);
+}
+
+struct BadData {
+  const char* fName;
+  const char* fData;
+  const char* fCommand;
+  const char* fExpected;  // in an error line
+};
+
+constexpr const char* kData = "s,t,y,x,w\n1,1,2,0.5,1\n1,2,3,1.5,1\n2,1,0,2,1\n2,2,4,1,1\n3,1,1,0.2,1\n3,2,2,0.1,1\n";
+
+const std::vector<BadData> kBadData{
+    {"SameSubjectAndWithinSubjectValues", "s,t,y,x\n1,1,2,0.5\n1,1,3,1.5\n2,1,0,2\n2,2,4,1\n",
+     "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /REPEATED SUBJECT=s WITHINSUBJECT=t.",
+     "same subject and within-subject values"},
+    {"FixedMatrixOfTheWrongOrder", kData,
+     "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /REPEATED SUBJECT=s WITHINSUBJECT=t CORRTYPE=FIXED(0.5 0.2).",
+     "fixed working correlation matrix is invalid"},
+};
+
+class GEEBadData : public ::testing::TestWithParam<BadData> {};
+
+TEST_P(GEEBadData, TheMessageAndNoEstimates) {
+  const BadData& c = GetParam();
+  ScratchDir dir;
+  const std::string data = dir.Write("data.csv", c.fData);
+  const std::string out = dir.File("out.json");
+  const RunResult r = RunKorvel(
+      {"--data", data, "--format", "json", "--output", out, "--no-progress", "--command", c.fCommand}, dir);
+  EXPECT_EQ(r.fExit, 1) << r.fErr;
+  const std::vector<std::string> errors = r.ErrorLines();
+  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                          [&c](const std::string& line) { return line.find(c.fExpected) != std::string::npos; }))
+      << r.fErr;
+  // A failed run writes no output document at all.
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GEEBadData, ::testing::ValuesIn(kBadData),
+                         [](const ::testing::TestParamInfo<BadData>& info) { return std::string(info.param.fName); });
+
+TEST(GEEProgram, DifferentWeightsWithinASubjectEndTheFit) {
+  ScratchDir dir;
+  const std::string data = dir.Write("data.csv", "s,t,y,x,w\n1,1,2,0.5,1\n1,2,3,1.5,2\n2,1,0,2,1\n2,2,4,1,1\n");
+  const RunResult r = RunKorvel({"--data", data, "--weight", "w", "--no-progress", "--command",
+                                 "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /REPEATED SUBJECT=s WITHINSUBJECT=t."},
+                                dir);
+  EXPECT_EQ(r.fExit, 1) << r.fErr;
+  EXPECT_NE(r.fErr.find("weight"), std::string::npos) << r.fErr;
+}
+
+TEST(GEEProgram, AMissingSubjectValueLeavesTheCaseOut) {
+  ScratchDir dir;
+  const std::string data = dir.Write("data.csv", std::string(kData) + ",1,3,0.7,1\n");
+  const std::string out = dir.File("out.json");
+  const RunResult r = RunKorvel({"--data", data, "--format", "json", "--output", out, "--no-progress", "--command",
+                                 "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON "
+                                 "/REPEATED SUBJECT=s WITHINSUBJECT=t CORRTYPE=EXCHANGEABLE /PRINT CPS SOLUTION."},
+                                dir);
+  EXPECT_EQ(r.fExit, 0) << r.fErr;
+  const json document = ParseDocument(ReadFile(out));
+  const json cps = Tables(document, "CaseProcessingSummary").at(0);
+  EXPECT_EQ(Cell(Row(cps, "Excluded"), Column(cps, "N")), 1.0);
+  const json summary = Tables(document, "CorrelatedDataSummary").at(0);
+  EXPECT_EQ(Cell(Row(summary, "Number of Subjects"), Column(summary, "N")), 3.0);
+  EXPECT_EQ(Tables(document, "ParameterEstimates").size(), 1u);
+}
+
+TEST(GEEProgram, AnIterationLimitWarnsAndStillShowsTheEstimates) {
+  ScratchDir dir;
+  const std::string out = dir.File("out.json");
+  const RunResult r = RunKorvel(
+      {"--data", Example("respiratory.csv"), "--format", "json", "--output", out, "--no-progress", "--command",
+       "KORVEL outcome (REFERENCE=FIRST) BY treat WITH age /MODEL treat age DISTRIBUTION=BINOMIAL "
+       "/REPEATED SUBJECT=center id WITHINSUBJECT=visit CORRTYPE=AR(1) MAXITERATIONS=1 PCONVERGE=1E-14 "
+       "/PRINT SOLUTION HISTORY."},
+      dir);
+  EXPECT_EQ(r.fExit, 0) << r.fErr;
+  const std::vector<std::string> warnings = r.WarningLines();
+  EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& line) {
+    return line.find("maximum number of iterations") != std::string::npos;
+  })) << r.fErr;
+  const json document = ParseDocument(ReadFile(out));
+  EXPECT_EQ(Tables(document, "ParameterEstimates").size(), 1u);
+  const json history = Tables(document, "IterationHistory").at(0);
+  EXPECT_EQ(history["rows"].size(), 2u);  // the start and the one iteration
+  EXPECT_LT(Column(history, "Log Likelihood"), 0);
+}
+
+} // namespace
