@@ -48,6 +48,10 @@ OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostrea
       ->type_name("DIR");
   app.add_option("--delimiter", delimiter, "Field delimiter of the data file (default ','; 'tab' for tabs)")
       ->type_name("C");
+  app.add_option("--threads", o.fNThreads,
+                 "Threads for the data passes (default: the machine's cores); the results do not depend on it")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
   auto* progressFlag = app.add_flag("--progress", progress, "Show progress on standard error");
   auto* noProgressFlag = app.add_flag("--no-progress", noProgress, "Show no progress");
   progressFlag->excludes(noProgressFlag);

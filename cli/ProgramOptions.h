@@ -2,7 +2,7 @@
 //
 //   korvel --data FILE.csv [--dictionary FILE.json] [--split VAR ...] [--weight VAR]
 //          [--format text|html|json] [--output FILE] [--save-data FILE.csv]
-//          [--temp-dir DIR] [--delimiter C] [--progress | --no-progress]
+//          [--temp-dir DIR] [--delimiter C] [--threads N] [--progress | --no-progress]
 //          (--command 'KORVEL ...' | SYNTAX-FILE)
 #pragma once
 
@@ -23,6 +23,7 @@ struct ProgramOptions {
   std::string fSaveDataPath;              // empty: the data set is not written
   std::string fTempDir;                   // empty: TMPDIR or /tmp
   char fDelimiter = ',';
+  int fNThreads = 0;                      // 0: the machine's cores
   std::optional<bool> fProgress;          // none: on when standard error is a terminal
   std::string fCommand;                   // the command text of --command
   std::string fSyntaxPath;                // or the syntax file

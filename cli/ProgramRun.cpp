@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -208,6 +209,8 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   host.fpDocument = &document;
   host.fpMessages = &messages;
   host.fTempDir = tempDir.Value();
+  // By default the data passes use every core the machine has online.
+  host.fNThreads = o.fNThreads > 0 ? o.fNThreads : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
   host.fpCancellation = &cancellation;
   host.fpProgress = &progress;
   if (o.fbDeveloperDisplay) host.fSwitches = KVLDeveloperSwitches{true, true, true, &err};
