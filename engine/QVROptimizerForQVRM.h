@@ -72,6 +72,12 @@ class QVROptimizerForQVRM : public QVROptimizer {
   // step at the final estimates (the closed-form one for the normal identity
   // model): the start of constrained fits.
   QVR::QVRStatus& ComputeExtendedSSCP(QVR::QVRStatus& status, MCSymMatrix& sscp);
+  // The information at the final estimates over every regression parameter,
+  // the aliased ones included (one extra pass): their rows and columns carry
+  // the design's linear relations, which the fit's own information leaves
+  // out (it accumulates the non-redundant parameters only). On the original
+  // scale of the parameters.
+  QVR::QVRStatus& ComputeFullInformation(QVR::QVRStatus& status, MCSymMatrix& information);
 
   // ---- Results -------------------------------------------------------------
   // Kernel log-likelihood at the estimates (missing after a perfect fit).

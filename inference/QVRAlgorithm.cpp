@@ -139,7 +139,7 @@ QVRStatus& QVRAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter*
   if (!fStatus.IsError() && !fbSkipPostEstimation && fpSettings->GetAnalysisType() != QVR::AnalysisType::None &&
       !invalidForLink) {
     QVRStatus tests;
-    fpInference->ComputeEffectTests(tests, fvTestWarnings);
+    if (fpInference->ComputeEffectTests(tests, fvTestWarnings).IsCancelled()) fStatus = tests;
   }
   // 10. The omnibus test against the null model.
   if (!fStatus.IsError() && fpSettings->GetOmnibusTest() && !invalidForLink && fpOptimizer->GetScale() > 0.0) {
