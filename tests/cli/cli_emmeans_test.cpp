@@ -1,8 +1,8 @@
 // Estimated marginal means through the program: the EMMEANS tables of the
 // JSON output (headings, identifiers, labels, footnotes, captions) and their
 // numbers against R's emmeans (tests/data/reference/emmeans_*.json, made by
-// tools/reference/emmeans_glm.R), under split files, and a compared factor
-// with a single level.
+// tools/reference/emmeans_glm.R), under split files, in an incomplete design,
+// and with a compared factor of a single level.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -282,6 +282,39 @@ TEST(Emmeans, CompareFactorWithOneLevel) {
   EXPECT_EQ(pairwise[0]["rows"][0]["cells"],
             json::parse(R"(["Pairwise comparisons are not performed because b has only one level."])"));
   EXPECT_TRUE(Tables(document, "OverallTestResults").empty());
+}
+
+TEST(Emmeans, IncompleteDesignReportsObservedCellsOnly) {
+  const json fixture = Fixture("emmeans_poisson_incomplete.json");
+  ScratchDir dir;
+  const RunResult run = RunKorvel({"--data", TestData("reference/warpbreaks_incomplete.csv"), "--format", "json",
+                                   "--no-progress", "--command",
+                                   "KORVEL breaks BY wool tension /MODEL wool tension wool*tension "
+                                   "DISTRIBUTION=POISSON LINK=LOG /EMMEANS TABLES=wool*tension COMPARE=tension."},
+                                  dir);
+  ASSERT_EQ(run.fExit, 0) << run.fErr;
+  const std::vector<std::string> warnings = run.WarningLines();
+  ASSERT_EQ(warnings.size(), 1u) << run.fErr;
+  EXPECT_NE(warnings[0].find("Some levels of tension have no estimated marginal mean"), std::string::npos)
+      << warnings[0];
+  const json document = ParseDocument(run.fOut);
+  const json estimates = Tables(document, "Estimates")[0];
+  const int mean = Column(estimates, "Mean");
+  size_t estimable = 0;
+  for (const json& cell : fixture["requests"][2]["cells"]) {
+    const std::vector<int> c = cell["categories"].get<std::vector<int>>();
+    const json row = RowWith(estimates, {std::to_string(c[0]), std::to_string(c[1])});
+    EXPECT_EQ(row.is_null(), !cell["estimable"].get<bool>()) << cell["categories"].dump();
+    if (row.is_null()) continue;
+    ++estimable;
+    ExpectClose(Cell(row, mean), cell["mean"], cell["std_error"].get<double>(), "mean");
+  }
+  EXPECT_EQ(estimates["rows"].size(), estimable);
+  // Wool A compares tension L and M only.
+  const json pairwise = Tables(document, "PairwiseComparisons")[0];
+  EXPECT_FALSE(RowWith(pairwise, {"0", "(I) tension", "0", "(J) tension", "1"}).is_null());
+  EXPECT_TRUE(RowWith(pairwise, {"0", "(I) tension", "0", "(J) tension", "2"}).is_null());
+  EXPECT_FALSE(RowWith(pairwise, {"1", "(I) tension", "0", "(J) tension", "2"}).is_null());
 }
 
 } // namespace
