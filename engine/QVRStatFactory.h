@@ -122,6 +122,7 @@ class QVRStatFactory {
   bool fbTweedie;
   bool fbTweedieReady = false;
   bool fbNonKernel = false;
+  bool fbExpectedExtra = false;  // the extra row is the expected one (Fisher scoring)
   double fTweediePhi = 0.0;
   std::unique_ptr<Passes> fpPasses;
 };
