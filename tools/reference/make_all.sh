@@ -17,6 +17,7 @@ for script in \
   ordinal_multinomial \
   constant_term_tests \
   emmeans_glm \
+  glm_large_mean \
 ; do
   echo "== tools/reference/$script.R"
   Rscript "tools/reference/$script.R"
