@@ -26,6 +26,24 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
+// A header name without the blanks around it, nor byte-order marks (U+FEFF):
+// a mark that is not the file's first character (one written twice, or after
+// a blank) is no part of a name, and would be lost when the name is written
+// first in a file and read again.
+std::string_view TrimName(std::string_view s) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  for (;;) {
+    s = TrimBlanks(s);
+    if (s.starts_with(kMark)) {
+      s.remove_prefix(kMark.size());
+    } else if (s.ends_with(kMark)) {
+      s.remove_suffix(kMark.size());
+    } else {
+      return s;
+    }
+  }
+}
+
 // A field's text for a message (valid UTF-8): at most kMaxShownBytes bytes,
 // cut at a character boundary, control characters written as escapes so
 // that the message stays on one line.
@@ -100,7 +118,7 @@ FileResult<std::vector<std::string>> ScanHeader(CsvTokenizer& tokenizer, const s
     if (!tokenizer.Next(field))
       return Result::Failure(fmt::format("{}, line {}, column {}: {}.", path, tokenizer.ErrorLine(), column,
                                          ScanProblem(tokenizer.Error())));
-    const std::string_view name = TrimBlanks(field.fText);
+    const std::string_view name = TrimName(field.fText);
     const std::string where = fmt::format("{}, line {}, column {}", path, field.fLine, column);
     if (const std::size_t bad = FindInvalidUtf8(name); bad != std::string_view::npos)
       return Result::Failure(fmt::format("{}: {}.", where, Utf8Problem(name, bad, "the variable name")));

@@ -2,7 +2,8 @@
 // in UTF-8, the first row naming the variables, one case per later row, into
 // an IndependentDataStore.
 //
-// Variable names in the header are trimmed of blanks and must be valid
+// Variable names in the header are trimmed of blanks (and of byte-order
+// marks, which some tools write twice) and must be valid
 // (VexaVarName) and unique regardless of letter case. An empty name in the
 // first of several columns is the row-name column that R's write.csv and
 // pandas' to_csv write by default: it is named "rowname" (or "rowname_2", ...

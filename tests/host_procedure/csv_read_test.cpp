@@ -103,6 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {Num("a", {1})}},
         ValidCase{"inner blank line of a one-variable file is a missing value", "a\n1\n\n2\n", {Num("a", {1, M, 2})}},
         ValidCase{"header names trimmed", " a ,\tb \n1,2\n", {Num("a", {1}), Num("b", {2})}},
+        ValidCase{"byte-order marks around header names dropped (found by fuzzing: a name beginning with one "
+                  "did not read back)",
+                  "\xEF\xBB\xBF\xEF\xBB\xBF" "a, \xEF\xBB\xBF" "b\xEF\xBB\xBF\n1,2\n", {Num("a", {1}), Num("b", {2})}},
         ValidCase{"a lone CR is text", "s\nab\rc\n", {Str("s", {"ab\rc"})}},
         ValidCase{"UTF-8 text and names", "Stadt,n\nZ\xC3\xBCrich,1\n\xE6\x9D\xB1\xE4\xBA\xAC,2\n",
                   {Str("Stadt", {"Z\xC3\xBCrich", "\xE6\x9D\xB1\xE4\xBA\xAC"}), Num("n", {1, 2})}},
@@ -134,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"\xEF\xBB\xBF\r\n\n", "data.csv: the file is empty; its first line must name the variables."},
         ErrorCase{"a,,c\n1,2,3\n", "data.csv, line 1, column 2: the variable name is empty."},
         ErrorCase{"\"\"\n1\n", "data.csv, line 1, column 1: the variable name is empty."},
+        ErrorCase{"  \xEF\xBB\xBF\r\n", "data.csv, line 1, column 1: the variable name is empty."},
         ErrorCase{"a,b,\n", "data.csv, line 1, column 3: the variable name is empty."},
         ErrorCase{"a,1x\n", "data.csv, line 1, column 2: \"1x\"" + kNameRule},
         ErrorCase{"a,by\n", "data.csv, line 1, column 2: \"by\"" + kNameRule},
