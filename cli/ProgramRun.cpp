@@ -188,6 +188,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   }
   CsvOptions csv;
   csv.fDelimiter = o.fDelimiter;
+  csv.fvMissingTokens = o.fvMissingTokens;
   auto data = ReadDataSetFile(o.fDataPath, o.fDictionaryPath, csv);
   if (!data.Ok()) return usage(data.Error());
   IndependentDataStore& dataSet = *data.Value();
