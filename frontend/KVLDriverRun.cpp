@@ -28,6 +28,7 @@
 #include "frontend/KVLTableWorkingCorrelation.h"
 #include "gee/algorithm/GEEAlgorithm.h"
 #include "gee/inference/GEEInference.h"
+#include "frontend/emmeans/KVLTableEmmeans.h"
 #include "inference/QVRAlgorithm.h"
 #include "gee/algorithm/QVRAlgorithmFactory.h"
 #include "inference/QVRInference.h"
@@ -155,7 +156,10 @@ void KVLDriverRun::FirstPass() {
     split.fStatus = setup.fStatus;
     if (setup.fStatus.IsError()) continue;
     split.fpSettings = std::move(setup.fpSettings);
-    if (split.fpSettings) split.fpSettings->SetTempDir(fHost.fTempDir);
+    if (split.fpSettings) {
+      split.fpSettings->SetTempDir(fHost.fTempDir);
+      split.fpSettings->SetNThreads(fHost.fNThreads);
+    }
   }
 }
 
@@ -480,4 +484,5 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   }
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIModelTestStats, false);
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIIIModelTestStats, true);
+  KVLTableEmmeans::Make(fProcedure, context, component);
 }

@@ -131,13 +131,24 @@ QVRStatus& QVRInference::BuildEffectTestData(QVRStatus& status, QVREffectTestDat
   const int32_t p = fFit.GetNParams();
   data.fNonRedundant = FittedRowColumns(design, fFit.GetFinalRedundancy());
   if (design.IsMultinomial()) {
-    if (!ThresholdSummedSSCP(design, fFit.GetOriginalHessian(), data.fSSCP))
+    // The information is taken over every parameter, the aliased ones
+    // included: their linear relations are what makes a hypothesis average
+    // over the levels of the factors.
+    MCSymMatrix information;
+    if (fFit.ComputeFullInformation(status, information).IsError()) {
+      if (status.IsCancelled()) return status;
+      return status = QVRStatus(ErrorCode::InternalError, true);
+    }
+    if (!ThresholdSummedSSCP(design, information, data.fSSCP))
       return status = QVRStatus(ErrorCode::InternalError, true);
     data.fbSSCPTransformed = false;
     return status;
   }
   MCSymMatrix extended;
-  if (fFit.ComputeExtendedSSCP(status, extended).IsError()) return status = QVRStatus(ErrorCode::InternalError, true);
+  if (fFit.ComputeExtendedSSCP(status, extended).IsError()) {
+    if (status.IsCancelled()) return status;
+    return status = QVRStatus(ErrorCode::InternalError, true);
+  }
   status = QVRStatus();
   if (!extended.ExtractFirstNRows(p, data.fSSCP)) return status = QVRStatus(ErrorCode::InternalError, true);
   data.fbSSCPTransformed = design.IsTransformed();
@@ -160,7 +171,8 @@ QVRStatus& QVRInference::ComputeEffectTests(QVRStatus& status, QVR::QVRWarningLi
                                              QVR::StatTestType::ChiSquare, QVR::PAdjustType::LSD,
                                              fSettings.GetCILevel(), fGoodnessOfFit.GetDegreesOfFreedom());
   QVREffectTestData data;
-  if (BuildEffectTestData(status, data).IsWarning()) {
+  if (BuildEffectTestData(status, data).IsCancelled()) return status;
+  if (status.IsWarning()) {
     QVR::AddWarning(status, warnings);
     return status;
   }

@@ -1,5 +1,6 @@
 #include "gee/algorithm/GEEAlgorithm.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/QVROptimizerForQVRM.h"
@@ -11,6 +12,8 @@
 #include "host/math/MCComponentDisplay.h"
 #include "inference/QVRAlgorithm.h"
 #include "inference/QVROutputStats.h"
+#include "inference/emmeans/QVRMarginals.h"
+#include "inference/emmeans/QVRObservedCells.h"
 
 using QVR::ErrorCode;
 using QVR::QVRStatus;
@@ -29,7 +32,9 @@ bool ScaleEstimated(const QVR::QVRSettings& s) {
 } // namespace
 
 GEEAlgorithm::GEEAlgorithm(const QVR::QVRSettings* settings, std::unique_ptr<QVRAlgorithm> independence)
-    : fpSettings(settings), fpIndependence(std::move(independence)) {
+    : fpSettings(settings),
+      fpIndependence(std::move(independence)),
+      fCancelChecker(settings != nullptr ? settings->GetStopProcessor() : nullptr) {
   if (settings == nullptr || !settings->IsValid() || !settings->IsGEE()) fStatus = Error(ErrorCode::InvalidSettings);
 }
 
@@ -44,6 +49,7 @@ QVRDataSummary GEEAlgorithm::GetDataStats() const {
 const QVROptimizer* GEEAlgorithm::GetOptimizer() const { return fpOptimizer.get(); }
 
 void GEEAlgorithm::ResetFit() {
+  fvEmmeansResults.clear();
   fpOutputStats.reset();
   fpGoodnessOfFit.reset();
   fpInference.reset();
@@ -113,6 +119,7 @@ QVRStatus& GEEAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter*
   fStatus = QVRStatus();
   fvModelWarnings.clear();
   fvTestWarnings.clear();
+  fvEmmeansWarnings.clear();
   ResetFit();
   if (!iterator->NewPass()) return status = fStatus = Error(ErrorCode::CantReadFile);
   if (!fpDesignMatrix->IsRegrouped()) fpDesignMatrix->SetIterator(iterator);
@@ -137,6 +144,10 @@ QVRStatus& GEEAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter*
   for (const QVRStatus& warning : fpOptimizer->GetWarnings()) QVR::AddWarning(warning, fvModelWarnings);
   fStatus = fit;
   if (!fStatus.IsError() && fpOptimizer->GetScale() > 0.0) PostEstimation();
+  if (!fStatus.IsError() && fpInference && fpSettings->GetNEmmeans() > 0) {
+    QVRStatus means;
+    if (ComputeMarginalMeans(means).IsCancelled()) fStatus = means;
+  }
   FillResults();
   if (!fStatus.IsError() && !fvModelWarnings.empty()) fStatus = fvModelWarnings.back();
   return status = fStatus;
@@ -234,15 +245,48 @@ QVRStatus& GEEAlgorithm::GetOutputStats(QVRStatus& status, const QVROutputStats*
   return status = fStatus = QVRStatus();
 }
 
+QVRStatus& GEEAlgorithm::ComputeMarginalMeans(QVRStatus& status) {
+  // The statistics are made here when not yet; the component status they
+  // set is the fit's again afterwards.
+  const QVRStatus fitStatus = fStatus;
+  const QVROutputStats* stats = nullptr;
+  GetOutputStats(status, &stats);
+  fStatus = fitStatus;
+  if (status.IsError() || stats == nullptr) return status;
+  const auto p = static_cast<int32_t>(fvParameters.size());
+  QVRMarginalsModel model;
+  model.fpSettings = fpSettings;
+  model.fvParameters = fvParameters;
+  model.fvEstimates.assign(stats->fParamEstimates.begin(),
+                           stats->fParamEstimates.begin() + std::min<size_t>(p, stats->fParamEstimates.size()));
+  model.fvEstimates.resize(static_cast<size_t>(p), 0.0);
+  // Robust or model-based, as the fit reports it.
+  model.fCovariance = fpInference->GetCovariance();
+  model.fvCovariateMeans = stats->fMeanValues;
+  if (fpSettings->GetLinkType() == QVR::LinkType::NegativeBinomial) model.fLinkParameter = fpOptimizer->GetK();
+  model.fbCompleteDesign = fpDesignMatrix->IsComplete();
+  model.fpCancelChecker = &fCancelChecker;
+  MCCommon::MultiPassRecordIter* records = fpDesignMatrix->GetIterator();
+  if (!model.fbCompleteDesign) {
+    if (records == nullptr) return status = Error(ErrorCode::CantReadFile);
+    if (CollectObservedCells(status, *fpDesignMatrix, *records, &fCancelChecker, model.fvObservedCells).IsError())
+      return status;
+  }
+  return ComputeAllEmmeans(status, std::move(model), fvEmmeansWarnings, fvEmmeansResults);
+}
+
 const QVREmmeansResult* GEEAlgorithm::GetEmmeans(int32_t index) {
   if (!IsModelBuilt()) {
     fStatus = Error(ErrorCode::ModelNotBuilt);
     return nullptr;
   }
-  QVRStatus unavailable(ErrorCode::InvalidEmmeansIndex, true);
-  unavailable.SetIntParam(0, index);
-  QVR::AddWarning(unavailable, fvEmmeansWarnings);
-  return nullptr;
+  if (index < 0 || index >= static_cast<int32_t>(fvEmmeansResults.size())) {
+    QVRStatus invalid(ErrorCode::InvalidEmmeansIndex, true);
+    invalid.SetIntParam(0, index);
+    QVR::AddWarning(invalid, fvEmmeansWarnings);
+    return nullptr;
+  }
+  return &fvEmmeansResults[static_cast<size_t>(index)];
 }
 
 QVRStatus& GEEAlgorithm::Score(QVRStatus& status, const MCCommon::Record&, QVRScoreOutput*, const int32_t*) {

@@ -29,8 +29,10 @@
 #include <vector>
 
 #include "engine/IQVRAlgorithm.h"
+#include "engine/QVRCancelChecker.h"
 #include "engine/QVRStatus.h"
 #include "gee/algorithm/GEEResults.h"
+#include "inference/emmeans/QVREmmeansResult.h"
 
 class GEEDesignMatrix;
 class GEEOptimizer;
@@ -62,8 +64,10 @@ class GEEAlgorithm final : public IQVRAlgorithm {
   // The positions' labels, the subject counts, R and the criteria (null
   // before the data are read).
   const GEEResults* GetGEEResults() const override { return fbDataRead ? &fResults : nullptr; }
-  // Marginal means of a GEE model are not computed yet: null, with the
-  // warning InvalidEmmeansIndex (detail 0: the index) after a build.
+  // The marginal means of request `index`, computed in Build with the
+  // chosen covariance (robust or model-based); ModelNotBuilt before a
+  // build, null with the warning InvalidEmmeansIndex (detail 0: the index)
+  // outside the requests.
   const QVREmmeansResult* GetEmmeans(int32_t index) override;
   QVR::QVRStatus& GetOutputStats(QVR::QVRStatus& status, const QVROutputStats** outputStats) override;
   // Casewise scores are not computed for a GEE model yet: ModelNotBuilt
@@ -96,6 +100,10 @@ class GEEAlgorithm final : public IQVRAlgorithm {
   // Steps 4 and 5.
   void PostEstimation();
   void ComputeCriteria();
+  // Every marginal-means request from the estimates and the covariance of
+  // the fit; an incomplete design first passes over the records for the
+  // factor combinations they hold.
+  QVR::QVRStatus& ComputeMarginalMeans(QVR::QVRStatus& status);
   void FillResults();
 
   const QVR::QVRSettings* fpSettings;  // not owned
@@ -112,6 +120,8 @@ class GEEAlgorithm final : public IQVRAlgorithm {
   std::vector<QVRRegrParameter> fvParameters;
   std::vector<int32_t> fvResponseCategories;
   std::vector<QVREffectInfo> fvEffectInfo;
+  std::vector<QVREmmeansResult> fvEmmeansResults;
   GEEResults fResults;
+  QVR::QVRCancelChecker fCancelChecker;
   bool fbDataRead = false;
 };

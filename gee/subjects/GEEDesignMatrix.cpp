@@ -41,6 +41,19 @@ bool GEEDesignMatrix::ReadKey(const MCCommon::Record& record, const std::vector<
   return true;
 }
 
+bool GEEDesignMatrix::HasCodes(MCCommon::RecordView record, const std::vector<int32_t>& columns,
+                               const std::vector<int32_t>& sizes) {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i] < 0 || columns[i] >= record.Size()) return false;
+    if (QVRFactorTables::CategoryCode(record[columns[i]], sizes[i]) < 0) return false;
+  }
+  return true;
+}
+
+bool GEEDesignMatrix::IsRecordAccepted(MCCommon::RecordView record) const {
+  return HasCodes(record, fvSubjects, fvSubjectSizes) && HasCodes(record, fvWithinSubjects, fvWithinSizes);
+}
+
 QVRStatus& GEEDesignMatrix::ValidateRecord(QVRStatus& status, const MCCommon::Record& record,
                                            bool skipResponse) const {
   if (QVRDesignMatrix::ValidateRecord(status, record, skipResponse).IsWarning()) return status;

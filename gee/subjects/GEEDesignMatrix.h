@@ -71,7 +71,15 @@ class GEEDesignMatrix final : public QVRDesignMatrix {
   // True when the records were put in subject order after the first pass.
   bool IsRegrouped() const { return fpRegrouped != nullptr; }
 
+ protected:
+  // The subject and within-subject codes on the sparse-row path: a record
+  // whose code is missing or out of range is not part of the model.
+  bool IsRecordAccepted(MCCommon::RecordView record) const override;
+
  private:
+  // True when every column of `columns` holds a valid code of its size.
+  static bool HasCodes(MCCommon::RecordView record, const std::vector<int32_t>& columns,
+                       const std::vector<int32_t>& sizes);
   // Codes of `columns` into `key`; false when one is not a valid code.
   static bool ReadKey(const MCCommon::Record& record, const std::vector<int32_t>& columns,
                       const std::vector<int32_t>& sizes, std::vector<int32_t>& key);

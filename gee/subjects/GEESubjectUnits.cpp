@@ -39,9 +39,14 @@ void GEEUnitBuilder::SetActive(const MCBitSet* nonRedundant) {
   fActive.Build(fDesign, nonRedundant);
   fvX.assign(static_cast<size_t>(fActive.Size()), 0.0);
   fvThresholdCompact.assign(static_cast<size_t>(fUnitsPerRecord), -1);
-  if (!fbMultinomial) return;
+  fvRowPos.clear();
   for (int32_t i = 0; i < fActive.Size(); ++i) {
     const int32_t param = fActive.GetParam(i);
+    if (!fbMultinomial) {
+      fvRowPos.push_back(param);
+      continue;
+    }
+    fvRowPos.push_back(param < fUnitsPerRecord ? -1 : param - fUnitsPerRecord + 1);
     if (param < fUnitsPerRecord) fvThresholdCompact[static_cast<size_t>(param)] = i;
   }
 }
@@ -110,7 +115,7 @@ bool GEEUnitBuilder::AddUnivariate(const QVRDesignMatrixRow& row, const double* 
   if (derivatives) {
     const int32_t m = units.fNCompact;
     double* d = units.fvDerivative.data() + u * static_cast<size_t>(m);
-    fActive.Gather(x, d);
+    Gather(x, d);
     const double c = 1.0 / (g1 * a);
     for (int32_t k = 0; k < m; ++k) d[k] *= c;
   }
@@ -154,7 +159,7 @@ bool GEEUnitBuilder::AddMultinomial(const QVRDesignMatrixRow& row, const double*
   GEEDense::ForwardSolve(l, jp, e, 1);
   if (derivatives) {
     const int32_t m = units.fNCompact;
-    fActive.Gather(x, fvX.data());
+    Gather(x, fvX.data());
     double* d = units.fvDerivative.data() + u0 * static_cast<size_t>(m);
     for (int32_t k = 0; k < jp; ++k) {
       const double f = fvDensity[static_cast<size_t>(k)];

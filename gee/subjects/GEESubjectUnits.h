@@ -77,12 +77,19 @@ class GEEUnitBuilder {
   bool AddUnivariate(const QVRDesignMatrixRow& row, const double* beta, bool derivatives, GEESubjectUnits& units);
   bool AddMultinomial(const QVRDesignMatrixRow& row, const double* beta, bool derivatives, GEESubjectUnits& units);
   void Grow(GEESubjectUnits& units, int32_t nUnits) const;
+  // out[i] = the row value of active parameter i (0 for a threshold).
+  void Gather(const double* row, double* out) const {
+    for (size_t i = 0; i < fvRowPos.size(); ++i) out[i] = fvRowPos[i] >= 0 ? row[fvRowPos[i]] : 0.0;
+  }
 
   const QVR::QVRSettings& fSettings;
   const GEEDesignMatrix& fDesign;
   QVRStatFactoryFamily fFamily;
   QVRActiveSet fActive;
   std::vector<int32_t> fvThresholdCompact;  // compact index of each threshold (−1: redundant)
+  // Row position of each active parameter: the parameter itself, or for the
+  // multinomial (threshold slot at 0) j − J′ + 1, −1 for a threshold.
+  std::vector<int32_t> fvRowPos;
   std::vector<double> fvX;                  // the active values of a row
   bool fbMultinomial;
   bool fbBinomialSingle;
