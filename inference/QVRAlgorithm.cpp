@@ -10,6 +10,8 @@
 #include "inference/QVRLMTestFactory.h"
 #include "inference/QVROmnibusTest.h"
 #include "inference/QVROutputStats.h"
+#include "inference/lr/QVRTypeIIILRStats.h"
+#include "inference/lr/QVRTypeILRStats.h"
 
 using QVR::ErrorCode;
 using QVR::QVRStatus;
@@ -39,6 +41,8 @@ const QVROptimizer* QVRAlgorithm::GetOptimizer() const { return fpOptimizer.get(
 void QVRAlgorithm::ResetFit() {
   fpOutputStats.reset();
   fpOmnibusTest.reset();
+  fpTypeILRStats.reset();
+  fpTypeIIILRStats.reset();
   fpInference.reset();
   fpOptimizer.reset();
 }
@@ -132,14 +136,17 @@ QVRStatus& QVRAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter*
   if (!fStatus.IsError() && !fbSkipPostEstimation) {
     fpInference = std::make_unique<QVRInference>(*fpOptimizer);
     QVRStatus step;
-    QVR::AddWarning(fpInference->ComputeParameterStats(step), fvModelWarnings);
+    if (fpInference->ComputeParameterStats(step).IsCancelled()) fStatus = step;
+    QVR::AddWarning(step, fvModelWarnings);
     QVR::AddWarning(fpInference->ComputeCovarianceStats(step), fvModelWarnings);
   }
-  // 9. Wald effect tests with their estimable functions.
+  // 9. Wald effect tests with their estimable functions, then the
+  // likelihood-ratio tests, which take their Type III hypotheses from them.
   if (!fStatus.IsError() && !fbSkipPostEstimation && fpSettings->GetAnalysisType() != QVR::AnalysisType::None &&
       !invalidForLink) {
     QVRStatus tests;
     fpInference->ComputeEffectTests(tests, fvTestWarnings);
+    if (fpSettings->GetChiSquareType() == QVR::ChiSquareType::LikelihoodRatio) ComputeLRTests();
   }
   // 10. The omnibus test against the null model.
   if (!fStatus.IsError() && fpSettings->GetOmnibusTest() && !invalidForLink && fpOptimizer->GetScale() > 0.0) {
@@ -151,6 +158,29 @@ QVRStatus& QVRAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter*
   // 12. A good fit reports its last warning.
   if (!fStatus.IsError() && !fvModelWarnings.empty()) fStatus = fvModelWarnings.back();
   return status = fStatus;
+}
+
+bool QVRAlgorithm::ComputeLRTests() {
+  using A = QVR::AnalysisType;
+  const A analysis = fpSettings->GetAnalysisType();
+  const double nu = fpInference->GetGoodnessOfFit().GetDegreesOfFreedom();
+  QVRStatus status;
+  if ((analysis == A::TypeIII || analysis == A::Both) && fpInference->GetTypeIIIModelTestStats() != nullptr) {
+    fpTypeIIILRStats = std::make_unique<QVRTypeIIILRStats>();
+    if (DoTypeIIILRTests(status, *fpOptimizer, *fpInference->GetTypeIIIModelTestStats(), nu, *fpTypeIIILRStats)
+            .IsCancelled()) {
+      fStatus = status;
+      return false;
+    }
+  }
+  if (analysis == A::TypeI || analysis == A::Both) {
+    fpTypeILRStats = std::make_unique<QVRTypeILRStats>();
+    if (DoTypeILRTests(status, *fpOptimizer, nu, *fpTypeILRStats).IsCancelled()) {
+      fStatus = status;
+      return false;
+    }
+  }
+  return true;
 }
 
 bool QVRAlgorithm::IsModelBuilt() const {
@@ -165,6 +195,8 @@ QVRStatus& QVRAlgorithm::GetOutputStats(QVRStatus& status, const QVROutputStats*
   if (!fpOutputStats) {
     if (!fpInference) fpInference = std::make_unique<QVRInference>(*fpOptimizer);
     fpOutputStats = std::make_unique<QVROutputStats>(*fpOptimizer, *fpInference, fpOmnibusTest.get(), fvParameters);
+    fpOutputStats->fpTypeILRStats = fpTypeILRStats.get();
+    fpOutputStats->fpTypeIIILRStats = fpTypeIIILRStats.get();
   }
   if (outputStats != nullptr) *outputStats = fpOutputStats.get();
   return status = fStatus = QVRStatus();

@@ -24,6 +24,8 @@ class QVRDesignMatrix;
 class QVROptimizerForQVRM;
 class QVRInference;
 class QVROmnibusTest;
+class QVRTypeILRStats;
+class QVRTypeIIILRStats;
 
 class QVRAlgorithm final : public IQVRAlgorithm {
  public:
@@ -86,6 +88,9 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   int32_t GetOption() const { return fOption; }
   const QVRInference* GetInference() const { return fpInference.get(); }
   const QVROmnibusTest* GetOmnibusTest() const { return fpOmnibusTest.get(); }
+  // The likelihood-ratio effect tests (null unless asked for and run).
+  const QVRTypeILRStats* GetTypeILRStats() const { return fpTypeILRStats.get(); }
+  const QVRTypeIIILRStats* GetTypeIIILRStats() const { return fpTypeIIILRStats.get(); }
   QVROptimizerForQVRM* GetFittedOptimizer() const { return fpOptimizer.get(); }
   const QVRDesignMatrix* GetDesignMatrix() const { return fpDesignMatrix.get(); }
   const QVRFactorTables& GetFactorTables() const { return fFactorTables; }
@@ -94,6 +99,9 @@ class QVRAlgorithm final : public IQVRAlgorithm {
 
  private:
   void BuildEffectInfo();
+  // The likelihood-ratio tests of the settings' analysis type (Type III,
+  // then Type I); false after a stop request (in fStatus).
+  bool ComputeLRTests();
   // Drops the fitted objects (optimizer and everything computed from it).
   void ResetFit();
 
@@ -108,6 +116,8 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   QVR::QVRWarningList fvEmmeansWarnings;
   std::vector<QVREffectInfo> fvEffectInfo;
   std::unique_ptr<QVROmnibusTest> fpOmnibusTest;
+  std::unique_ptr<QVRTypeILRStats> fpTypeILRStats;
+  std::unique_ptr<QVRTypeIIILRStats> fpTypeIIILRStats;
   QVRFactorTables fFactorTables;
   std::vector<QVRRegrParameter> fvParameters;
   std::vector<int32_t> fvResponseCategories;
