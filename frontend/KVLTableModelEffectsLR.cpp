@@ -101,7 +101,7 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
       if (withF) {
         row.Cell(*f, BpNumber(zeroDF ? none : test.fF, BpProcedure::GeneralStat()));
         row.Cell(*df1, BpNumber(test.fDF, BpProcedure::Count()));
-        row.Cell(*df2, BpNumber(zeroDF ? none : test.fDF2, BpProcedure::GeneralStat()));
+        row.Cell(*df2, BpNumber(zeroDF ? none : test.fDF2, BpProcedure::Count()));
         row.Cell(*sigF, BpNumber(test.fSigF, BpProcedure::Significance()));
       }
       std::vector<BpCategory*> statistics{&chi};

@@ -11,9 +11,9 @@ double TestLogLikelihood(const QVROptimizerForQVRM& fit) {
   return IsScaleFromDevianceOrPearson(fit.GetSettings()) ? fit.GetLogLikelihoodScaleFixed() : fit.GetLogLikelihood();
 }
 
-double ShownLogLikelihoodConstant(const QVROptimizerForQVRM& fit) {
+double ShownLogLikelihoodConstant(const QVROptimizerForQVRM& fit, bool atTestScale) {
   if (fit.GetSettings().GetLLFuncType() == QVR::LogLikeType::Kernel) return 0.0;
-  const bool atScale = IsScaleFromDevianceOrPearson(fit.GetSettings());
+  const bool atScale = atTestScale && IsScaleFromDevianceOrPearson(fit.GetSettings());
   const double full = atScale ? fit.GetFullLogLikelihoodScaleFixed() : fit.GetFullLogLikelihood();
   const double kernel = atScale ? fit.GetLogLikelihoodScaleFixed() : fit.GetLogLikelihood();
   if (MCMV::IsMissing(full) || MCMV::IsMissing(kernel)) return MCMV::gMissingValue;

@@ -21,6 +21,8 @@ bool IsScaleFromDevianceOrPearson(const QVR::QVRSettings& settings);
 // PostEstimation for the deviance and Pearson scales).
 double TestLogLikelihood(const QVROptimizerForQVRM& fit);
 
-// What turns that kernel into the form the settings show (full or kernel),
-// at the same scale: 0 for the kernel form, missing when unknown.
-double ShownLogLikelihoodConstant(const QVROptimizerForQVRM& fit);
+// What turns the kernel into the form the settings show (full or kernel): 0
+// for the kernel form, missing when unknown; at the scale of the tests, or
+// (`atTestScale` false) at the scale the fit iterated at (1 for the deviance
+// and Pearson scales, as the iteration histories show it).
+double ShownLogLikelihoodConstant(const QVROptimizerForQVRM& fit, bool atTestScale);

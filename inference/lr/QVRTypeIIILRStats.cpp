@@ -64,7 +64,11 @@ QVRStatus& DoTypeIIILRTests(QVRStatus& status, QVROptimizerForQVRM& fit, const Q
                                           : fit.IsKEstimated()   ? QVRSeqQuad::Ancillary::LogK
                                                                  : QVRSeqQuad::Ancillary::None;
   const MCRectMatrix* toOriginal = design.IsTransformed() ? &design.GetTransformR() : nullptr;
-  const double constant = ShownLogLikelihoodConstant(fit);
+  // The constrained fits iterate at the scale the fit iterated at (1 for the
+  // deviance and Pearson scales, so that their histories read like the
+  // fit's); those scales take the constrained log-likelihood at φ̂ afterwards.
+  const double workingPhi = withF ? 1.0 : phi;
+  const double constant = ShownLogLikelihoodConstant(fit, false);
   const int64_t start = QVR::QVRReporter::NowMilliseconds();
 
   int32_t nTried = 0;
@@ -96,9 +100,9 @@ QVRStatus& DoTypeIIILRTests(QVRStatus& status, QVROptimizerForQVRM& fit, const Q
     ++nTried;
     QVRStatus fitted;
     if (multinomial) {
-      sqp.ComputeInitialAt(fitted, fit.GetEstimates(), fit.GetHessian(), phi, k);
+      sqp.ComputeInitialAt(fitted, fit.GetEstimates(), fit.GetHessian(), workingPhi, k);
     } else if (sscp.GetNRows() == p + 1) {
-      sqp.ComputeInitial(fitted, sscp, phi, k);
+      sqp.ComputeInitial(fitted, sscp, workingPhi, k);
     } else {
       fitted = QVRStatus(ErrorCode::InternalError, false);
     }
@@ -117,8 +121,15 @@ QVRStatus& DoTypeIIILRTests(QVRStatus& status, QVROptimizerForQVRM& fit, const Q
     }
     test.fStatus = fitted;
     test.MarkRestrictedFit(sqp.GetStoppingCode(), sqp.GetNBadRecords() > 0);
-    test.Compute(lu, sqp.GetLogLikelihood(), sqp.GetNConstraints(), withF, nu);
-    if (withF) result.fvDeviances[static_cast<size_t>(e)] = ConstrainedDeviance(design, sqp);
+    double lc = sqp.GetLogLikelihood();
+    if (withF) {
+      QVRStatus pass;
+      passes.Compute(pass, sqp.GetEstimates(), phi, true);
+      if (pass.IsCancelled()) return status = result.fStatus = pass;
+      lc = pass.IsError() ? MCMV::gMissingValue : passes.GetLogLikelihood();
+      result.fvDeviances[static_cast<size_t>(e)] = ConstrainedDeviance(design, sqp);
+    }
+    test.Compute(lu, lc, sqp.GetNConstraints(), withF, nu);
     if (!MCMV::IsMissing(test.fChiSquare)) ++nTested;
   }
   result.fStatus = nTried > 0 && nTested == 0 ? QVRStatus(ErrorCode::NoValidLRTests, true) : QVRStatus();

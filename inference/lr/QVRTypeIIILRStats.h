@@ -13,7 +13,9 @@
 //     the metric of the information), work in the design's coordinates
 //     (L R when the data are transformed) with the fit's redundancy, carry
 //     log φ or log k when the fit estimates it by maximum likelihood and
-//     keep the fit's φ otherwise (φ̂ for the deviance and Pearson scales).
+//     keep the fit's φ otherwise; with the deviance and Pearson scales they
+//     iterate at scale 1, as the fit did, and their log-likelihood is then
+//     taken at φ̂ (one more pass).
 //     Their iterations go to the settings' Type III listener, marked with the
 //     effect's index.
 //  3. Effect without hypothesis rows, or whose rows are all redundant:

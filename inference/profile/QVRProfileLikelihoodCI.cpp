@@ -238,7 +238,7 @@ QVRStatus& QVRProfileLikelihoodCI::ComputeIntervals(QVRStatus& status) {
   fLogLikelihoodHat = TestLogLikelihood(fFit);
   if (singular || !(fPhi > 0.0) || MCMV::IsMissing(fLogLikelihoodHat) || nIntervals == 0)
     return status = fInitStatus = QVRStatus(ErrorCode::NoValidPLCIStats, true);
-  fConstant = ShownLogLikelihoodConstant(fFit);
+  fConstant = ShownLogLikelihoodConstant(fFit, true);
   if (MCMV::IsMissing(fConstant)) fConstant = 0.0;
   // ℓ̂ as the passes compute it, so that ℓ − ℓ* compares like with like.
   QVRStatus evaluated;

@@ -90,6 +90,57 @@ TEST(LikelihoodRatio, GammaDevianceScaleTablesAndHistories) {
   EXPECT_GE(Column(typeIII[0], "Log Likelihood"), 0);
 }
 
+// A covariate aliased with the factors adds no parameter: both tests have 0
+// df, no statistic and the zero-df footnote, and the other effects are
+// tested as without it (the same column space).
+TEST(LikelihoodRatio, AliasedEffectHasZeroDegreesOfFreedom) {
+  const json fixture = json::parse(ReadFile(TestData("reference/lr_poisson_warpbreaks.json")));
+  RunResult run;
+  const json document = RunJson("warpbreaks_aliased.csv",
+                                "KORVEL breaks BY wool tension WITH x /MODEL wool tension wool*tension x "
+                                "DISTRIBUTION=POISSON LINK=LOG /CRITERIA ANALYSISTYPE=ALL(LR) LCONVERGE=1E-10 "
+                                "/PRINT SUMMARY.",
+                                run);
+  const std::vector<json> tables = Tables(document, "TestsOfModelEffects");
+  ASSERT_EQ(tables.size(), 1u);
+  const json& table = tables[0];
+  for (const char* type : {"Type I", "Type III"}) {
+    SCOPED_TRACE(type);
+    const int chi = Column(table, "Likelihood Ratio Chi-Square", type);
+    const int df = Column(table, "df", type);
+    ASSERT_GE(chi, 0);
+    const json x = Row(table, "x");
+    ASSERT_FALSE(x.is_null());
+    EXPECT_EQ(Cell(x, df), 0.0);
+    EXPECT_TRUE(std::isnan(Cell(x, chi)));
+    EXPECT_NE(CellNotes(table, x, chi).find("zero degrees of freedom"), std::string::npos) << CellNotes(table, x, chi);
+    for (const json& test : fixture[std::string(type) == "Type I" ? "type1" : "type3"]) {
+      const std::string effect = test["effect"].get<std::string>();
+      ExpectClose(Cell(Row(table, effect), chi), test["chisq"].get<double>(), 1e-6, effect);
+    }
+  }
+}
+
+// Restricted fits stopped by the iteration limit: every statistic says that
+// its validity is uncertain.
+TEST(LikelihoodRatio, UnconvergedRestrictedFitsAreFootnoted) {
+  RunResult run;
+  const json document = RunJson("cats.csv",
+                                "KORVEL Hwt BY Sex WITH Bwt /MODEL Sex Bwt DISTRIBUTION=GAMMA LINK=LOG "
+                                "/CRITERIA ANALYSISTYPE=ALL(LR) MAXITERATIONS=1 /PRINT SUMMARY.",
+                                run);
+  const std::vector<json> tables = Tables(document, "TestsOfModelEffects");
+  ASSERT_EQ(tables.size(), 1u);
+  for (const char* type : {"Type I", "Type III"}) {
+    const int chi = Column(tables[0], "Likelihood Ratio Chi-Square", type);
+    for (const char* effect : {"Sex", "Bwt"}) {
+      const std::string notes = CellNotes(tables[0], Row(tables[0], effect), chi);
+      EXPECT_NE(notes.find("validity of the chi-square statistic is uncertain"), std::string::npos)
+          << type << " " << effect << ": " << notes;
+    }
+  }
+}
+
 TEST(ProfileLikelihood, LogisticLimitsUnderTheProfileHeading) {
   const json fixture = json::parse(ReadFile(TestData("reference/lr_binomial_birthwt.json")));
   RunResult run;
