@@ -36,6 +36,8 @@ struct KVLDriverHost {
   IMessageSink* fpMessages = nullptr;
   // Where record files and developer dumps go.
   std::string fTempDir;
+  // Threads of the component's data passes (at least 1).
+  int fNThreads = 1;
   // Optional: the user's cancellation and the progress counters.
   KVLDriverCancellation* fpCancellation = nullptr;
   IKVLDriverProgress* fpProgress = nullptr;

@@ -27,6 +27,7 @@
 #include "frontend/KVLTableProfileHistory.h"
 #include "frontend/KVLTableTestHistory.h"
 #include "frontend/KVLTableVariableInformation.h"
+#include "frontend/emmeans/KVLTableEmmeans.h"
 #include "inference/QVRAlgorithm.h"
 #include "inference/QVRAlgorithmFactory.h"
 #include "inference/QVRInference.h"
@@ -154,7 +155,10 @@ void KVLDriverRun::FirstPass() {
     split.fStatus = setup.fStatus;
     if (setup.fStatus.IsError()) continue;
     split.fpSettings = std::move(setup.fpSettings);
-    if (split.fpSettings) split.fpSettings->SetTempDir(fHost.fTempDir);
+    if (split.fpSettings) {
+      split.fpSettings->SetTempDir(fHost.fTempDir);
+      split.fpSettings->SetNThreads(fHost.fNThreads);
+    }
   }
 }
 
@@ -477,4 +481,5 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   }
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIModelTestStats, false);
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIIIModelTestStats, true);
+  KVLTableEmmeans::Make(fProcedure, context, component);
 }

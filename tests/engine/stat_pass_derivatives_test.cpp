@@ -3,7 +3,7 @@
 // central difference of the pass's log-likelihood (in β and in log φ or
 // log k where estimated), the observed information equals minus the central
 // difference of the gradient, and for a canonical link the observed and
-// expected informations coincide.
+// expected informations coincide in β.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,8 +106,10 @@ TEST_P(StatPassDerivatives, GradientAndHessianMatchCentralDifferences) {
   }
 
   if (c.canonical) {
+    // The β block; the row of log φ or log k is the expected one under
+    // Fisher scoring (stat_pass_expected_information_test).
     const Evaluation expected = eval.Eval(theta, true, false);
-    for (size_t i = 0; i < q; ++i)
+    for (size_t i = 0; i < p; ++i)
       for (size_t k = 0; k <= i; ++k)
         EXPECT_NEAR(expected.hessian.GetElem(i, k), at.hessian.GetElem(i, k), 1e-12 * hScale) << c.name;
   } else {
@@ -120,21 +122,6 @@ TEST_P(StatPassDerivatives, GradientAndHessianMatchCentralDifferences) {
     EXPECT_GT(largest, 1e-6 * hScale) << c.name;
   }
 }
-
-PassCase Case(std::string name, DistributionType d, LinkType l, double intercept, bool canonical) {
-  PassCase c;
-  c.name = std::move(name);
-  c.dist = d;
-  c.link = l;
-  c.intercept = intercept;
-  c.canonical = canonical;
-  return c;
-}
-PassCase WithLinkParam(PassCase c, double v) { c.linkParam = v; return c; }
-PassCase WithDistParam(PassCase c, double v) { c.distParam = v; return c; }
-PassCase ScaleMLE(PassCase c) { c.estimateScale = true; return c; }
-PassCase KMLE(PassCase c) { c.estimateK = true; return c; }
-PassCase EventsTrials(PassCase c) { c.eventsTrials = true; return c; }
 
 using D = DistributionType;
 using L = LinkType;
