@@ -6,7 +6,7 @@
 set -e
 cd "$(dirname "$0")/../.."
 for script in glm_normal glm_binomial glm_poisson glm_gamma_invgauss glm_negbin glm_tweedie \
-              ordinal_multinomial; do
+              ordinal_multinomial sweep; do
   echo "== tools/reference/$script.R"
   Rscript "tools/reference/$script.R"
 done
