@@ -27,11 +27,6 @@ bool CheckAvailability(KVLValidSpecs& specs, ParserMessage& messages) {
         "Initial values files (CRITERIA INITIAL) are not read by this version of korvel; the fit starts from its "
         "own initial values.");
   }
-  if (!specs.GetEmmeans().empty()) {
-    messages.GenericWarning(
-        "Subcommand ^1 is not available in this version of korvel; no estimated marginal means are shown.",
-        "EMMEANS");
-  }
   if (specs.GetChiSquareType() == QVR::ChiSquareType::LikelihoodRatio &&
       specs.GetAnalysisType() != QVR::AnalysisType::None) {
     messages.GenericWarning(

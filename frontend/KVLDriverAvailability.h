@@ -8,7 +8,6 @@
 //   OUTFILE MODEL, PARAMETER       no PMML export: no file is written
 //   CRITERIA INITIAL = 'file'      no initial-values reader: the fit starts
 //                                  from its own initial values
-//   EMMEANS                        no marginal means: no table
 //   ANALYSISTYPE (LR)              no likelihood-ratio effect tests: no
 //                                  Tests of Model Effects table
 //   CRITERIA CITYPE = PROFILE      no profile-likelihood intervals: the

@@ -24,6 +24,7 @@
 #include "frontend/KVLTableOmnibus.h"
 #include "frontend/KVLTableParameterEstimates.h"
 #include "frontend/KVLTableVariableInformation.h"
+#include "frontend/emmeans/KVLTableEmmeans.h"
 #include "inference/QVRAlgorithm.h"
 #include "inference/QVRAlgorithmFactory.h"
 #include "inference/QVRInference.h"
@@ -466,4 +467,5 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   }
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIModelTestStats, false);
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIIIModelTestStats, true);
+  KVLTableEmmeans::Make(fProcedure, context, component);
 }
