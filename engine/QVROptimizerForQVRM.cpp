@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/ProgressListener.h"
 #include "engine/QVRConvergenceChange.h"
@@ -25,6 +26,8 @@ constexpr double kHessianNotMet = 0.0001;
 // over all records, so a decrease within this fraction of |ℓ| counts as no
 // decrease: otherwise a converged fit could end in step-halving failure.
 constexpr double kLogLikelihoodRounding = 1e-12;
+// Halvings of the initial step towards the intercept-only start.
+constexpr int32_t kMaxStartHalvings = 30;
 
 QVRStatus Warning(ErrorCode code) { return QVRStatus(code, true); }
 QVRStatus Error(ErrorCode code) { return QVRStatus(code, false); }
@@ -317,6 +320,7 @@ QVRStatus& QVROptimizerForQVRM::InitialBeta(QVRStatus& status) {
     fvBeta = pre.GetBeta();
     fInitHessian = pre.GetInitialHessian();
     FixInitialRedundancy(pre.GetRedundancy());
+    if (fDesignMatrix.HasIntercept() && MoveStartIntoRange(status).IsError()) return status;
   }
   if (fbPhiMLE) {
     // The likelihood search for φ starts at the moment estimate Σ f ω
@@ -394,6 +398,48 @@ QVRStatus& QVROptimizerForQVRM::ComputeInitialValues(QVRStatus& status) {
   fLogLikelihoodPrev = fLogLikelihood;
   ReportIteration(0);
   return status;
+}
+
+QVRStatus& QVROptimizerForQVRM::MoveStartIntoRange(QVRStatus& status) {
+  // The least-squares step fits g(μ0) linearly, and where the link or the
+  // distribution bounds the mean (a power link under the binomial, the log
+  // link under the binomial, the identity link under the Poisson) its linear
+  // predictor can leave that range for some records. Those records drop out
+  // of every likelihood pass; a step that brings them back adds their
+  // (negative) terms and looks like a loss, so the iterations never recover
+  // and end in step-halving failure far from the maximum. The intercept-only
+  // start, η constant at the weighted mean of the working response (the
+  // covariate columns are centred when the data are transformed; all other
+  // parameters are 0), lies inside the range whenever the mean response
+  // does; the start is halved towards it until no more records are out of
+  // range than there.
+  const QVRStatus warning = status;
+  const std::vector<double> start = fvBeta;
+  QVRStatus pass;
+  if (Evaluate(pass, true).IsCancelled()) return status = pass;
+  const int32_t badAtStart = pass.IsError() ? std::numeric_limits<int32_t>::max() : fNBadRecords;
+  if (badAtStart == 0) return status = warning;
+  const MCSymMatrix& sscp = fpLLGradHessian->GetPreStatFactory().GetSSCP();
+  const double weight = sscp.GetElem(0, 0);
+  if (!(weight > 0.0) || !fInitRedunInfo.IsIn(0)) return status = warning;
+  std::vector<double> center(start.size(), 0.0);
+  center[0] = sscp.GetElem(0, fNParams) / weight;
+  fvBeta = center;
+  if (Evaluate(pass, true).IsCancelled()) return status = pass;
+  const int32_t badAtCenter = pass.IsError() ? std::numeric_limits<int32_t>::max() : fNBadRecords;
+  if (badAtCenter < badAtStart) {
+    double t = 1.0;
+    for (int32_t half = 0; half < kMaxStartHalvings; ++half) {
+      t *= 0.5;
+      for (size_t j = 0; j < start.size(); ++j) fvBeta[j] = center[j] + t * (start[j] - center[j]);
+      if (Evaluate(pass, true).IsCancelled()) return status = pass;
+      if (!pass.IsError() && fNBadRecords <= badAtCenter) return status = warning;
+    }
+    fvBeta = center;
+  } else {
+    fvBeta = start;
+  }
+  return status = warning;
 }
 
 bool QVROptimizerForQVRM::RestrictInitialStep() {
