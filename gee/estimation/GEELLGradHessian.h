@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/QVRLLGradHessian.h"
+#include "host/math/MCMV.h"
 #include "host/math/MCSymMatrix.h"
 
 class GEEOptimizer;
@@ -46,10 +47,12 @@ class GEELLGradHessian final : public IQVRLLGradHessian {
   void SetFisher(bool) override {}
   void Display(const MCComponentDisplay::DisplayContext&) const override {}
 
-  // The last pass: gradient, information and (after ComputeWithMiddle) the
-  // robust middle matrix.
-  const std::vector<double>& GetGradient() const { return fvGradient; }
-  const MCSymMatrix& GetHessian() const { return fHessian; }
+  // Estimating equations have no likelihood: always missing.
+  double GetLogLikelihood() const override { return MCMV::gMissingValue; }
+  // The last pass: gradient U and information.
+  const std::vector<double>& GetGradient() const override { return fvGradient; }
+  const MCSymMatrix& GetHessian() const override { return fHessian; }
+  // The robust middle matrix of the last ComputeWithMiddle.
   const MCSymMatrix& GetMiddle() const { return fMiddle; }
   QVR::QVRStatus& ComputeWithMiddle(QVR::QVRStatus& status, std::span<const double> beta);
 
