@@ -161,6 +161,13 @@ void GEEAlgorithm::PostEstimation() {
   if (fpSettings->GetAnalysisType() != QVR::AnalysisType::None) {
     QVRStatus tests;
     fpInference->ComputeEffectTests(tests, fvTestWarnings);
+    // The likelihood-ratio chi-square type of a GEE model: generalized
+    // score tests on the hypotheses of the Wald tests.
+    if (fpSettings->GetChiSquareType() == QVR::ChiSquareType::LikelihoodRatio &&
+        fpInference->ComputeScoreTests(tests, fvTestWarnings).IsCancelled()) {
+      fStatus = tests;
+      return;
+    }
   }
   if (!fpDesignMatrix->IsMultinomial()) ComputeCriteria();
 }
@@ -232,8 +239,11 @@ QVRStatus& GEEAlgorithm::GetOutputStats(QVRStatus& status, const QVROutputStats*
     stats->fCorrelation = fpInference->GetCorrelation();
     stats->fpHessianMatrix = &fpOptimizer->GetOriginalHessian();
     stats->fGradientVector = fpOptimizer->GetOriginalGradient();
-    stats->fpTypeIModelTestStats = fpInference->GetTypeIModelTestStats();
-    stats->fpTypeIIIModelTestStats = fpInference->GetTypeIIIModelTestStats();
+    const bool score = fpSettings->GetChiSquareType() == QVR::ChiSquareType::LikelihoodRatio;
+    stats->fpTypeIModelTestStats =
+        score ? fpInference->GetTypeIScoreTestStats() : fpInference->GetTypeIModelTestStats();
+    stats->fpTypeIIIModelTestStats =
+        score ? fpInference->GetTypeIIIScoreTestStats() : fpInference->GetTypeIIIModelTestStats();
     stats->fRedundancy = fpOptimizer->GetFinalRedundancy();
     stats->fFactorCounts = design.GetFactorCounts();
     stats->fEventsCount = design.GetEventsCount();

@@ -4,6 +4,7 @@
 
 #include "engine/QVRSettings.h"
 #include "gee/estimation/GEEOptimizer.h"
+#include "gee/inference/GEEModelEffectTestGSS.h"
 #include "gee/subjects/GEEDesignMatrix.h"
 #include "host/math/MCComponentDisplay.h"
 #include "host/math/MCDistFun.h"
@@ -125,6 +126,22 @@ QVRStatus& GEEInference::ComputeEffectTests(QVRStatus& status, QVR::QVRWarningLi
     return status;
   }
   return RunEffectTests(status, analysis, data, fpTester.get(), fpTypeI, fpTypeIII, fGEF, warnings);
+}
+
+QVRStatus& GEEInference::ComputeScoreTests(QVRStatus& status, QVR::QVRWarningList& warnings) {
+  status = QVRStatus();
+  fpTypeIScore.reset();
+  fpTypeIIIScore.reset();
+  if (!fpTypeI && !fpTypeIII) return status = QVRStatus(ErrorCode::LMatrixNotExist, false);
+  GEEModelEffectTestGSS tests(fFit);
+  QVRStatus last;
+  // Type I first, as the Wald tests ran.
+  for (auto [wald, score] : {std::pair{fpTypeI.get(), &fpTypeIScore}, std::pair{fpTypeIII.get(), &fpTypeIIIScore}}) {
+    if (wald == nullptr) continue;
+    if (tests.Compute(status, *wald, *score, warnings).IsCancelled()) return status;
+    if (!status.IsOK()) last = status;
+  }
+  return status = last;
 }
 
 void GEEInference::Display(const MCComponentDisplay::DisplayContext& display) const {

@@ -56,6 +56,10 @@ class GEEInference {
   QVR::QVRStatus& ComputeParameterStats(QVR::QVRStatus& status);
   // The Wald tests of fAnalysisType; warnings of the effects go to `warnings`.
   QVR::QVRStatus& ComputeEffectTests(QVR::QVRStatus& status, QVR::QVRWarningList& warnings);
+  // The generalized score tests (GEEModelEffectTestGSS) of every analysis
+  // type whose Wald tests ran, on their L matrices; LMatrixNotExist (error)
+  // when there are none. Warnings of the terms go to `warnings`.
+  QVR::QVRStatus& ComputeScoreTests(QVR::QVRStatus& status, QVR::QVRWarningList& warnings);
   // The cross-product matrix the effect tests sweep: the final information in
   // the design's row coordinates (for the ordinal multinomial on the original
   // scale with its thresholds summed into one location column).
@@ -72,6 +76,9 @@ class GEEInference {
   const std::vector<QVRRegrParameterStats>& GetParameterStats() const { return fvParamStats; }
   const QVRModelTestStats* GetTypeIModelTestStats() const { return fpTypeI.get(); }
   const QVRModelTestStats* GetTypeIIIModelTestStats() const { return fpTypeIII.get(); }
+  // The score tests (null when not computed).
+  const QVRModelTestStats* GetTypeIScoreTestStats() const { return fpTypeIScore.get(); }
+  const QVRModelTestStats* GetTypeIIIScoreTestStats() const { return fpTypeIIIScore.get(); }
   const MCRectMatrix& GetGEFMatrix() const { return fGEF; }
   GEEOptimizer& GetFit() const { return fFit; }
 
@@ -92,5 +99,7 @@ class GEEInference {
   std::unique_ptr<QVRModelTests> fpTester;
   std::unique_ptr<QVRModelTestStats> fpTypeI;
   std::unique_ptr<QVRModelTestStats> fpTypeIII;
+  std::unique_ptr<QVRModelTestStats> fpTypeIScore;
+  std::unique_ptr<QVRModelTestStats> fpTypeIIIScore;
   MCRectMatrix fGEF;
 };

@@ -125,6 +125,105 @@ TEST(GEEProgram, ShuffledCasesGiveTheSameFit) {
   ExpectFixtureFit(document);
 }
 
+TEST(GEEProgram, LikelihoodRatioTypeGivesGeneralizedScoreTests) {
+  // ANALYSISTYPE=ALL(LR) with REPEATED: the score statistics of the
+  // fixture under "Generalized Score Chi-Square", compared with the null model.
+  ScratchDir dir;
+  std::string command = kCommand;
+  command.replace(command.find("ANALYSISTYPE=ALL"), 16, "ANALYSISTYPE=ALL(LR)");
+  const json document = RunExample(dir, Example("respiratory.csv"), command);
+  const json fixture = json::parse(ReadFile(TestData("reference/gee_binomial_exchangeable_respiratory.json")));
+  const json tests = Tables(document, "TestsOfModelEffects").at(0);
+  EXPECT_EQ(Column(tests, "Wald Chi-Square", "Type III"), -1);
+  for (const char* analysis : {"Type I", "Type III"}) {
+    const json& expected = fixture[std::string(analysis) == "Type I" ? "type1_score" : "type3_score"];
+    const int chi = Column(tests, "Generalized Score Chi-Square", analysis);
+    const int sig = Column(tests, "Sig.", analysis);
+    ASSERT_GE(chi, 0) << analysis;
+    for (const json& e : expected) {
+      const std::string name = e["effect"];
+      ExpectClose(Cell(Row(tests, name), chi), e["chisq"].get<double>(), std::string(analysis) + " " + name);
+      ExpectClose(Cell(Row(tests, name), sig), e["p"].get<double>(), std::string(analysis) + " p " + name);
+    }
+  }
+  EXPECT_NE(tests.dump().find("Compared against the null model."), std::string::npos);
+}
+
+TEST(GEEProgram, MarginalMeansUseTheRobustCovariance) {
+  // The means of the treatments on the probability scale, sex averaged with
+  // equal weights and the covariates at their means, and their difference,
+  // computed here from the fixture's estimates and robust covariance.
+  ScratchDir dir;
+  std::string command = kCommand;
+  command.insert(command.size() - 1, " /EMMEANS TABLES=treat COMPARE=treat");
+  const json document = RunExample(dir, Example("respiratory.csv"), command);
+  const json fixture = json::parse(ReadFile(TestData("reference/gee_binomial_exchangeable_respiratory.json")));
+
+  // Covariate means over the 444 cases (none is left out).
+  std::stringstream in(ReadFile(Example("respiratory.csv")));
+  std::string line;
+  std::getline(in, line);
+  double sumAge = 0.0;
+  double sumBaseline = 0.0;
+  int n = 0;
+  for (; std::getline(in, line); ++n) {
+    std::vector<double> v;
+    std::stringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) v.push_back(std::stod(field));
+    sumAge += v[4];
+    sumBaseline += v[5];
+  }
+  ASSERT_EQ(n, 444);
+  // Rows of L over the non-redundant parameters: intercept, [treat=A],
+  // [sex=F], age, baseline.
+  const std::vector<std::vector<double>> l{{1, 1, 0.5, sumAge / n, sumBaseline / n},
+                                           {1, 0, 0.5, sumAge / n, sumBaseline / n}};
+  std::vector<double> beta;
+  for (const json& p : fixture["parameters"]) {
+    if (!p["redundant"].get<bool>() && p["name"] != "(Scale)") beta.push_back(p["estimate"].get<double>());
+  }
+  const json& v = fixture["covariance_robust"];
+  const auto quadratic = [&v](const std::vector<double>& a) {
+    double q = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      for (size_t j = 0; j < a.size(); ++j) q += a[i] * v[i][j].get<double>() * a[j];
+    }
+    return q;
+  };
+  std::vector<double> mu;
+  std::vector<double> seMu;
+  std::vector<double> gradient(beta.size(), 0.0);
+  for (size_t c = 0; c < l.size(); ++c) {
+    double eta = 0.0;
+    for (size_t j = 0; j < beta.size(); ++j) eta += l[c][j] * beta[j];
+    const double m = 1.0 / (1.0 + std::exp(-eta));
+    mu.push_back(m);
+    seMu.push_back(m * (1.0 - m) * std::sqrt(quadratic(l[c])));
+    for (size_t j = 0; j < beta.size(); ++j) gradient[j] += (c == 0 ? 1.0 : -1.0) * m * (1.0 - m) * l[c][j];
+  }
+
+  const json estimates = Tables(document, "Estimates").at(0);
+  const int mean = Column(estimates, "Mean");
+  const int se = Column(estimates, "Std. Error");
+  const char* labels[] = {"Active", "Placebo"};
+  for (size_t c = 0; c < 2; ++c) {
+    ExpectClose(Cell(Row(estimates, labels[c]), mean), mu[c], std::string("mean ") + labels[c]);
+    ExpectClose(Cell(Row(estimates, labels[c]), se), seMu[c], std::string("SE ") + labels[c]);
+  }
+  const json pairwise = Tables(document, "PairwiseComparisons").at(0);
+  const int difference = Column(pairwise, "Mean Difference (I-J)");
+  const int seDifference = Column(pairwise, "Std. Error");
+  bool found = false;
+  for (const json& row : pairwise["rows"]) {
+    const std::vector<std::string> rowLabels = row["labels"].get<std::vector<std::string>>();
+    if (rowLabels.size() < 3 || rowLabels[rowLabels.size() - 3] != "Active") continue;
+    found = true;
+    ExpectClose(Cell(row, difference), mu[0] - mu[1], "difference");
+    ExpectClose(Cell(row, seDifference), std::sqrt(quadratic(gradient)), "SE of the difference");
+  }
+  EXPECT_TRUE(found) << pairwise.dump();
+}
+
 struct BadData {
   const char* fName;
   const char* fData;

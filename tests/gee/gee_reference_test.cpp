@@ -2,7 +2,7 @@
 // gee_reference.R (an independent implementation of the estimators, itself
 // checked against geepack): estimates, robust and model-based standard errors
 // and covariances, the working correlation, the scale, QIC and QICC, the
-// Wald tests and the subject counts, to 1e-6 relative.
+// Wald and generalized score tests and the subject counts, to 1e-6 relative.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -109,6 +109,30 @@ TEST_P(GEEReference, AgreesWithTheIndependentImplementation) {
   if (fixture.contains("type1")) ExpectTests(inference.GetTypeIModelTestStats(), fixture["type1"], "Type I Wald");
 }
 
+// The fixtures with generalized score statistics.
+const std::vector<std::string> kScoreFixtures{"gee_binomial_exchangeable_respiratory", "gee_normal_ar1_dietox",
+                                              "gee_poisson_independence_seizure"};
+
+class GEEScoreReference : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GEEScoreReference, ScoreTestsAgreeWithTheIndependentImplementation) {
+  const nlohmann::json fixture = gee_test::ReadFixture(GetParam());
+  ASSERT_TRUE(fixture.contains("type3_score"));
+  const gee_test::CsvData csv = gee_test::ReadCsv(gee_test::ReferencePath(fixture["data"]));
+  QVR::QVRSettings settings = gee_test::GEESettings(fixture, csv);
+  settings.SetChiSquareType(QVR::ChiSquareType::LikelihoodRatio);
+  BuiltGEE built(std::move(settings), csv.fvRecords);
+  ASSERT_NE(built.fpAlgorithm, nullptr);
+  ASSERT_FALSE(built.fBuildStatus.IsError()) << built.fBuildStatus.GetText();
+  const QVROutputStats* out = nullptr;
+  QVR::QVRStatus status;
+  ASSERT_TRUE(built.Algorithm().GetOutputStats(status, &out).IsOK());
+  if (fixture.contains("type3_score"))
+    ExpectTests(out->fpTypeIIIModelTestStats, fixture["type3_score"], "Type III score");
+  if (fixture.contains("type1_score")) ExpectTests(out->fpTypeIModelTestStats, fixture["type1_score"], "Type I score");
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, GEEReference, ::testing::ValuesIn(kFixtures));
+INSTANTIATE_TEST_SUITE_P(Fixtures, GEEScoreReference, ::testing::ValuesIn(kScoreFixtures));
 
 } // namespace
