@@ -25,19 +25,30 @@ void GEENumSubjSorted::AddRecord(const std::vector<int32_t>& subjectKey, const s
   fvCurrentSubject = subjectKey;
   fvCurrentWithin = withinKey;
   fCurrentWeight = weight;
-  const auto [it, inserted] = fSubjects.try_emplace(subjectKey);
-  Entry& entry = it->second;
-  if (inserted) {
-    entry.fWeight = weight;
-    entry.fOrder = static_cast<int32_t>(fSubjects.size()) - 1;
-  } else if (Differ(entry.fWeight, weight)) {
-    fbWeightConflict = true;
+  if (fpRun == nullptr || subjectKey != fvRunKey) {
+    // A new run: a new subject, or one that comes back with its earlier keys.
+    const auto [it, inserted] = fSubjects.try_emplace(subjectKey);
+    fpRun = &it->second;
+    fvRunKey = subjectKey;
+    fDuplicateKeys.clear();
+    if (inserted) {
+      fpRun->fWeight = weight;
+      fpRun->fOrder = static_cast<int32_t>(fSubjects.size()) - 1;
+    } else if (!withinKey.empty()) {
+      const size_t w = withinKey.size();
+      for (size_t k = 0; k + w <= fpRun->fvWithin.size(); k += w) {
+        fvKeyScratch.assign(fpRun->fvWithin.begin() + static_cast<std::ptrdiff_t>(k),
+                            fpRun->fvWithin.begin() + static_cast<std::ptrdiff_t>(k + w));
+        fDuplicateKeys.insert(fvKeyScratch);
+      }
+    }
   }
+  Entry& entry = *fpRun;
+  if (entry.fCount > 0 && Differ(entry.fWeight, weight)) fbWeightConflict = true;
   ++entry.fCount;
   if (withinKey.empty()) return;
-  fvKeyScratch = subjectKey;
-  fvKeyScratch.insert(fvKeyScratch.end(), withinKey.begin(), withinKey.end());
-  if (!fDuplicateKeys.insert(fvKeyScratch).second) fbDuplicate = true;
+  if (!fDuplicateKeys.insert(withinKey).second) fbDuplicate = true;
+  entry.fvWithin.insert(entry.fvWithin.end(), withinKey.begin(), withinKey.end());
 }
 
 std::vector<int32_t> GEENumSubjSorted::ClusterSizes() const {

@@ -13,7 +13,12 @@
 // Two strategies (made by CreateNumSubject from fbSorted):
 //   GEENumSubjSorted    a subject is every record with its key, wherever it
 //                       stands in the data (the host has sorted the cases);
-//                       duplicates are looked up among all keys seen;
+//                       duplicates are looked up among all the subject's
+//                       within-subject keys (a run of records of one subject
+//                       is checked against a set of the run's keys, filled
+//                       first with the subject's earlier keys when it comes
+//                       back, so that sorted data cost one small set per
+//                       subject);
 //   GEENumSubjUnSorted  a subject is a run of consecutive records with equal
 //                       keys: a subject whose cases come back after another
 //                       subject's counts as a new subject; duplicates are
@@ -22,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -87,9 +93,13 @@ class GEENumSubjSorted final : public IGEENumSubject {
   struct Entry {
     int32_t fCount = 0;
     double fWeight = 1.0;
-    int32_t fOrder = 0;  // order of first appearance
+    int32_t fOrder = 0;             // order of first appearance
+    std::vector<int32_t> fvWithin;  // the within-subject keys seen, one after the other
   };
   std::unordered_map<std::vector<int32_t>, Entry, GEEKeyHash> fSubjects;
+  // The subject of the current run of records (null before the first).
+  Entry* fpRun = nullptr;
+  std::vector<int32_t> fvRunKey;
   std::vector<int32_t> fvKeyScratch;
 };
 

@@ -224,6 +224,45 @@ TEST(GEEProgram, MarginalMeansUseTheRobustCovariance) {
   EXPECT_TRUE(found) << pairwise.dump();
 }
 
+TEST(GEEProgram, OrdinalMultinomialWithBlockWorkingCorrelation) {
+  // The cumulative logit GEE of the reference fixture
+  // gee_ordinal_exchangeable_koch: thresholds and effects, robust standard
+  // errors and the (J − 1)·t working correlation; FIT is not taken for this
+  // model (no QIC).
+  ScratchDir dir;
+  const std::string out = dir.File("out.json");
+  const RunResult r = RunKorvel(
+      {"--data", TestData("reference/gee_ordinal_exchangeable_koch.csv"), "--format", "json", "--output", out,
+       "--no-progress", "--command",
+       "KORVEL y BY trt WITH day /MODEL trt day DISTRIBUTION=MULTINOMIAL LINK=CUMLOGIT "
+       "/REPEATED SUBJECT=id WITHINSUBJECT=wave CORRTYPE=EXCHANGEABLE PCONVERGE=1E-12 "
+       "/PRINT CPS FIT SOLUTION WORKINGCORR."},
+      dir);
+  ASSERT_EQ(r.fExit, 0) << r.fErr;
+  const json document = ParseDocument(ReadFile(out));
+  const json fixture = json::parse(ReadFile(TestData("reference/gee_ordinal_exchangeable_koch.json")));
+  const json pe = Tables(document, "ParameterEstimates").at(0);
+  const int b = Column(pe, "B");
+  const int se = Column(pe, "Std. Error");
+  const json& params = fixture["parameters"];
+  for (size_t j = 0; j < params.size(); ++j) {
+    const json& row = pe["rows"][j];
+    ExpectClose(Cell(row, b), params[j]["estimate"].get<double>(), "B " + std::to_string(j));
+    if (params[j]["redundant"].get<bool>()) continue;
+    ExpectClose(Cell(row, se), params[j]["robust_std_error"].get<double>(), "SE " + std::to_string(j));
+  }
+  const json corr = Tables(document, "WorkingCorrelationMatrix").at(0);
+  const json& expected = fixture["working_correlation"];
+  ASSERT_EQ(corr["rows"].size(), expected.size());
+  for (size_t j = 0; j < expected.size(); ++j) {
+    for (size_t k = 0; k < expected.size(); ++k)
+      ExpectClose(Cell(corr["rows"][j], static_cast<int>(k)), expected[j][k].get<double>(), "R");
+  }
+  const json summary = Tables(document, "CorrelatedDataSummary").at(0);
+  EXPECT_EQ(Cell(Row(summary, "Correlation Matrix Dimension"), Column(summary, "N")), 8.0);
+  EXPECT_TRUE(Tables(document, "GoodnessOfFit").empty());
+}
+
 struct BadData {
   const char* fName;
   const char* fData;
@@ -240,6 +279,10 @@ const std::vector<BadData> kBadData{
     {"FixedMatrixOfTheWrongOrder", kData,
      "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /REPEATED SUBJECT=s WITHINSUBJECT=t CORRTYPE=FIXED(0.5 0.2).",
      "fixed working correlation matrix is invalid"},
+    // Caught when the command is checked, before any data are read.
+    {"FixedValueOutsideTheUnitInterval", kData,
+     "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /REPEATED SUBJECT=s WITHINSUBJECT=t CORRTYPE=FIXED(-0.2).",
+     "CORRTYPE FIXED in subcommand REPEATED of command KORVEL is out of range"},
 };
 
 class GEEBadData : public ::testing::TestWithParam<BadData> {};
@@ -262,6 +305,28 @@ TEST_P(GEEBadData, TheMessageAndNoEstimates) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GEEBadData, ::testing::ValuesIn(kBadData),
                          [](const ::testing::TestParamInfo<BadData>& info) { return std::string(info.param.fName); });
+
+TEST(GEEProgram, AFixedMatrixThatIsNotPositiveDefiniteGetsARidge) {
+  // R = [1 .9 0; .9 1 .9; 0 .9 1] has the eigenvalue 1 − .9·√2 < 0: the fit
+  // runs on the repaired matrix and the table says so.
+  ScratchDir dir;
+  std::string text = "s,t,y,x\n";
+  const char* rows[] = {"1,1,2,0.5", "1,2,3,1.5", "1,3,1,0.3", "2,1,0,2",   "2,2,4,1",  "2,3,2,0.8",
+                        "3,1,1,0.2", "3,2,2,0.1", "3,3,5,1.1", "4,1,3,0.9", "4,2,1,0.4", "4,3,2,1.7"};
+  for (const char* row : rows) text += std::string(row) + "\n";
+  const std::string out = dir.File("out.json");
+  const RunResult r = RunKorvel({"--data", dir.Write("data.csv", text), "--format", "json", "--output", out,
+                                 "--no-progress", "--command",
+                                 "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON "
+                                 "/REPEATED SUBJECT=s WITHINSUBJECT=t CORRTYPE=FIXED(0.9 0 0.9) "
+                                 "/PRINT SOLUTION WORKINGCORR."},
+                                dir);
+  ASSERT_EQ(r.fExit, 0) << r.fErr;
+  const json document = ParseDocument(ReadFile(out));
+  const json corr = Tables(document, "WorkingCorrelationMatrix").at(0);
+  EXPECT_NE(corr.dump().find("a ridge value was added"), std::string::npos) << corr.dump();
+  EXPECT_EQ(Tables(document, "ParameterEstimates").size(), 1u);
+}
 
 TEST(GEEProgram, DifferentWeightsWithinASubjectEndTheFit) {
   ScratchDir dir;
