@@ -208,6 +208,11 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   host.fpDocument = &document;
   host.fpMessages = &messages;
   host.fTempDir = tempDir.Value();
+  // No OUTFILE may replace a file of the run itself.
+  for (const std::string& file : {o.fDataPath, o.fDictionaryPath, o.fSyntaxPath, o.fOutputPath, o.fSaveDataPath}) {
+    if (!file.empty()) host.fvReservedFiles.push_back(file);
+  }
+  if (!o.fSaveDataPath.empty()) host.fvReservedFiles.push_back(DictionaryPathBeside(o.fSaveDataPath));
   host.fpCancellation = &cancellation;
   host.fpProgress = &progress;
   if (o.fbDeveloperDisplay) host.fSwitches = KVLDeveloperSwitches{true, true, true, &err};

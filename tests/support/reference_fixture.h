@@ -124,6 +124,8 @@ inline QVR::QVRSettings ModelSettings(const nlohmann::json& model, const CsvData
   if (model.contains("offset") && model["offset"].is_string()) s.SetOffsetVariable(csv.Column(model["offset"]));
   if (model.contains("frequency_weight") && model["frequency_weight"].is_string())
     s.SetFrequencyWeight(csv.Column(model["frequency_weight"]));
+  if (model.contains("scale_weight") && model["scale_weight"].is_string())
+    s.SetOmegaWeight(csv.Column(model["scale_weight"]));
   s.SetIntercept(model["intercept"].get<bool>());
   s.SetDistribution(type);
   if (type == QVR::DistributionType::OrdinalMultinomial)
@@ -133,8 +135,11 @@ inline QVR::QVRSettings ModelSettings(const nlohmann::json& model, const CsvData
   if (!MCMV::IsMissing(power)) s.SetLinkParam(power);
   if (model.contains("tweedie_power") && model["tweedie_power"].is_number())
     s.SetDistParam(model["tweedie_power"].get<double>());
-  const bool scaleMLE = model.contains("scale") && model["scale"] == "maximum likelihood";
-  s.SetScaleType(scaleMLE ? QVR::ScaleType::MLE : QVR::ScaleType::Fixed);
+  const std::string scale = model.contains("scale") ? model["scale"].get<std::string>() : "";
+  s.SetScaleType(scale == "maximum likelihood" ? QVR::ScaleType::MLE
+                 : scale == "pearson"          ? QVR::ScaleType::Pearson
+                 : scale == "deviance"         ? QVR::ScaleType::Deviance
+                                               : QVR::ScaleType::Fixed);
   if (model.contains("negative_binomial_k") && model["negative_binomial_k"].is_object()) {
     const auto& k = model["negative_binomial_k"];
     if (k["estimated"].get<bool>()) {
