@@ -56,6 +56,11 @@ struct FittedModel {
     settings.SetDistribution(QVR::DistributionType::Poisson);
     settings.SetLink(QVR::LinkType::Log);
     settings.SetScaleType(QVR::ScaleType::Fixed);
+    settings.SetOptimMethod(QVR::OptimizationMethod::Hybrid);
+    settings.SetFisherIters(1);
+    settings.SetMaxIter(100);
+    settings.SetMaxStepHalving(5);
+    settings.SetParamConvTol(1e-6);
     std::mt19937_64 random(2024);
     std::uniform_int_distribution<int> level(0, 9);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -70,9 +75,9 @@ struct FittedModel {
     iterator = MCCommon::MemoryRecordIter(records);
     component = CreateAlgorithm(settings, false);
     QVR::QVRStatus status;
-    component->ReadData(status, &iterator);
-    iterator.NewPass();
-    component->Build(status, &iterator);
+    if (!component || component->ReadData(status, &iterator).IsError() || !iterator.NewPass() ||
+        component->Build(status, &iterator).IsError())
+      component.reset();
     // The data set as the program writes it: the five variables, then the scores.
     const char* names[] = {"y", "a", "b", "c", "x"};
     for (int k = 0; k < 5; ++k) data.AddNumericColumn(names[k], std::move(columns[static_cast<size_t>(k)]));
@@ -91,6 +96,10 @@ FittedModel& Model() {
 // One likelihood pass of the fitted model (gradient and information).
 void BM_LikelihoodPass(benchmark::State& state) {
   FittedModel& m = Model();
+  if (!m.component) {
+    state.SkipWithError("the model could not be fitted");
+    return;
+  }
   const auto& fitted = static_cast<const QVRAlgorithm&>(*m.component);
   QVRStatFactory factory(fitted.GetFittedOptimizer()->GetDesignMatrix());
   const std::vector<double>& beta = fitted.GetOptimizer()->GetEstimates();
@@ -105,6 +114,10 @@ void BM_LikelihoodPass(benchmark::State& state) {
 // Every statistic of every record through the component.
 void BM_ScoringPass(benchmark::State& state) {
   FittedModel& m = Model();
+  if (!m.component) {
+    state.SkipWithError("the model could not be fitted");
+    return;
+  }
   const int32_t all = QVRScoreType::kAll;
   QVRScoreOutput out;
   for (auto _ : state) {
