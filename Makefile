@@ -6,7 +6,9 @@
 #   make build TARGET=x    build one CMake target only
 #   make bench             build the benchmarks (run them from build/bench/)
 #
-# Builds take a lock so that two builds on this two-core machine never run at once.
+# Builds and test runs take a lock so that two of them never run at once on this
+# two-core machine (configuring is light and takes none);
+# waiting builds take their turns in arrival order (tools/buildlock.sh).
 
 SANITIZE ?= 0
 JOBS     ?= 2
@@ -18,6 +20,7 @@ BUILD    ?= build
 BUILDTYPE ?= RelWithDebInfo
 endif
 LOCK     := /tmp/korvel-build.lock
+LOCKED   := bash tools/buildlock.sh $(LOCK)
 # A compiler cache speeds up rebuilds where one is installed; nothing needs it.
 CCACHE   := $(shell command -v ccache 2>/dev/null)
 
@@ -27,22 +30,23 @@ setup:
 	@bash tools/setup.sh
 
 configure: setup
-	@flock $(LOCK) cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILDTYPE) \
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILDTYPE) \
 	  -DKORVEL_SANITIZE=$(SANITIZE) \
 	  $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)) >/dev/null
 
 build: configure
-	@flock $(LOCK) cmake --build $(BUILD) -j $(JOBS) $(if $(TARGET),--target $(TARGET))
+	@$(LOCKED) cmake --build $(BUILD) -j $(JOBS) $(if $(TARGET),--target $(TARGET))
 
-test: build
-	@cd $(BUILD) && flock $(LOCK) ctest --output-on-failure -j $(JOBS)
+# The build and the test run take one turn of the lock together.
+test: configure
+	@$(LOCKED) sh -c 'cmake --build $(BUILD) -j $(JOBS) && ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)'
 
 demo: build
 	@$(BUILD)/korvel --no-progress --data examples/insurance.csv --dictionary examples/insurance.json \
 	  examples/insurance.sps
 
 bench: configure
-	@flock $(LOCK) cmake --build $(BUILD) -j $(JOBS) --target korvel_benchmarks
+	@$(LOCKED) cmake --build $(BUILD) -j $(JOBS) --target korvel_benchmarks
 
 clean:
 	rm -rf build build-sanitize

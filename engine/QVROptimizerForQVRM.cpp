@@ -91,7 +91,15 @@ void QVROptimizerForQVRM::FixInitialRedundancy(const MCBitSet& set) {
 }
 
 QVRStatus& QVROptimizerForQVRM::RedundancyFromHessianAtStart(QVRStatus& status) {
-  if (Evaluate(status, false).IsError()) return status;
+  // Aliasing is a property of the design: it is read from the expected
+  // information, which has the design's rank at any point. The observed
+  // information at a start far from the maximum may be indefinite, and its
+  // factorization would declare parameters redundant that are not.
+  const bool expected = fbExpectedHessian;
+  fbExpectedHessian = true;
+  Evaluate(status, false);
+  fbExpectedHessian = expected;
+  if (status.IsError()) return status;
   fInitHessian = fHessian;
   MCBitSet set;
   std::vector<double> step;
@@ -121,6 +129,37 @@ bool QVROptimizerForQVRM::InvertCurrent() {
   if (!Invert(fHessian, fvGradient, fInverse, fCurrentRedunInfo, fvDelta)) return false;
   if (fCurrentRedunInfo.IsNewFalse(fInitRedunInfo)) fbUnexpectedSingularity = true;
   return true;
+}
+
+QVRStatus& QVROptimizerForQVRM::InvertForStep(QVRStatus& status) {
+  fbFisherFallback = false;
+  const bool wasSingular = fbUnexpectedSingularity;
+  if (!InvertCurrent()) return status = Error(ErrorCode::InternalError);
+  if (fbExpectedHessian || wasSingular || !fbUnexpectedSingularity) return status;
+  // Away from the maximum the observed information can be indefinite. The
+  // expected information at the same point has the rank of the design, so
+  // its step still climbs; the observed information is tried again at the
+  // next point.
+  fObservedHessian = fHessian;
+  fObservedInverse = fInverse;
+  fObservedRedunInfo = fCurrentRedunInfo;
+  fbUnexpectedSingularity = false;
+  fbExpectedHessian = true;
+  Evaluate(status, false);
+  fbExpectedHessian = false;
+  if (status.IsError()) return status;
+  if (!InvertCurrent()) return status = Error(ErrorCode::InternalError);
+  if (fbUnexpectedSingularity) {
+    // Aliasing: the expected information lost rank too. The observed one is
+    // what the fit reports.
+    fHessian = fObservedHessian;
+    fInverse = fObservedInverse;
+    fCurrentRedunInfo = fObservedRedunInfo;
+    return status;
+  }
+  fbFisherFallback = true;
+  ++fNFisherFallbacks;
+  return status;
 }
 
 void QVROptimizerForQVRM::TakeStep(double step) {
@@ -343,11 +382,11 @@ QVRStatus& QVROptimizerForQVRM::ComputeInitialValues(QVRStatus& status) {
   if (CheckPerfectFit()) return status;
   Evaluate(status, false);
   if (!status.IsError()) {
-    if (!InvertCurrent()) return status = Error(ErrorCode::InternalError);
+    if (InvertForStep(status).IsError()) return status;
     if (fbUnexpectedSingularity && sweptStart && RestrictInitialStep()) {
       fbUnexpectedSingularity = false;
       if (Evaluate(status, false).IsError()) return status;
-      if (!InvertCurrent()) return status = Error(ErrorCode::InternalError);
+      if (InvertForStep(status).IsError()) return status;
     }
     if (fbUnexpectedSingularity || (fInitRedunInfo.InRange(0, p) == 0 && p > 0)) {
       fStopCode = 4;
@@ -420,7 +459,11 @@ bool QVROptimizerForQVRM::CheckConvergence() {
 
   // A non-canonical link converged under Fisher scoring goes on with
   // Newton-Raphson, so that the estimates end at the observed information.
-  if (fSettings.GetOptimMethod() == QVR::OptimizationMethod::Hybrid && !fbCanonical && fbExpectedHessian) {
+  // (A Fisher step taken because the observed information was not positive
+  // definite is not Fisher scoring by schedule: the observed information was
+  // formed at this point already.)
+  if (fSettings.GetOptimMethod() == QVR::OptimizationMethod::Hybrid && !fbCanonical && fbExpectedHessian &&
+      !fbFisherFallback) {
     fHybridCount = fSettings.GetFisherIters() + 1;
     return false;
   }
@@ -502,10 +545,7 @@ QVRStatus& QVROptimizerForQVRM::IterationLoop(QVRStatus& status) {
     // A shortened step was accepted on its log-likelihood: its gradient and
     // information still have to be formed.
     if (fNStepHalvings > 0 && Evaluate(status, false).IsError()) break;
-    if (!InvertCurrent()) {
-      status = Error(ErrorCode::InternalError);
-      break;
-    }
+    if (InvertForStep(status).IsError()) break;
 
     int32_t code = 0;
     QVRStatus separation;
@@ -517,6 +557,16 @@ QVRStatus& QVROptimizerForQVRM::IterationLoop(QVRStatus& status) {
     }
     if (CheckConvergence()) {
       converged = true;
+      if (fbFisherFallback) {
+        // Converged where the observed information is not positive
+        // definite: the fit reports that information, and its singularity.
+        fHessian = fObservedHessian;
+        fInverse = fObservedInverse;
+        fCurrentRedunInfo = fObservedRedunInfo;
+        fbExpectedHessian = false;
+        fbFisherFallback = false;
+        fbUnexpectedSingularity = true;
+      }
       if (fStopCode != 11) fStopCode = 1;
       if (fNIterations < fCheckSepIter) {
         fpLLGradHessian->CheckSeparation(separation, fvBeta, fNIterations, true, code);

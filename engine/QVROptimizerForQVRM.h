@@ -72,6 +72,12 @@ class QVROptimizerForQVRM : public QVROptimizer {
   // step at the final estimates (the closed-form one for the normal identity
   // model): the start of constrained fits.
   QVR::QVRStatus& ComputeExtendedSSCP(QVR::QVRStatus& status, MCSymMatrix& sscp);
+  // The information at the final estimates over every regression parameter,
+  // the aliased ones included (one extra pass): their rows and columns carry
+  // the design's linear relations, which the fit's own information leaves
+  // out (it accumulates the non-redundant parameters only). On the original
+  // scale of the parameters.
+  QVR::QVRStatus& ComputeFullInformation(QVR::QVRStatus& status, MCSymMatrix& information);
 
   // ---- Results -------------------------------------------------------------
   // Kernel log-likelihood at the estimates (missing after a perfect fit).
@@ -91,6 +97,9 @@ class QVROptimizerForQVRM : public QVROptimizer {
   int32_t GetNBadRecords() const { return fNBadRecords; }
   // True when the last information was the expected one.
   bool IsExpectedHessian() const { return fbExpectedHessian; }
+  // Iterations whose step was a Fisher scoring step because the observed
+  // information was not positive definite there.
+  int32_t GetNFisherFallbacks() const { return fNFisherFallbacks; }
   bool IsTestMode() const { return fbTestMode; }
   int32_t GetMaxIter() const { return fMaxIter; }
   void SetMaxIter(int32_t maxIter) { fMaxIter = maxIter; }
@@ -110,6 +119,14 @@ class QVROptimizerForQVRM : public QVROptimizer {
   // Generalized inverse of the current information, the next step, and the
   // unexpected-singularity test. False when the inversion failed.
   bool InvertCurrent();
+  // InvertCurrent for the step of an iteration. When the observed
+  // information is not positive definite although the expected one at the
+  // same point is of full rank, the step is a Fisher scoring step: the pass
+  // is repeated with the expected information (the observed one is kept in
+  // fObserved* for the end of the fit). A loss of rank of the expected
+  // information is real aliasing and stays an unexpected singularity.
+  // Fails (InternalError) when an inversion fails, or with the pass's error.
+  QVR::QVRStatus& InvertForStep(QVR::QVRStatus& status);
   // β, φ, k at fraction `step` of Δ from the previous iteration.
   void TakeStep(double step);
   // After the first inversion: the initial weighted least-squares step again
@@ -125,8 +142,8 @@ class QVROptimizerForQVRM : public QVROptimizer {
   // the ancillary parameter non-redundant); the estimates of the aliased
   // parameters become 0.
   void FixInitialRedundancy(const MCBitSet& betaSet);
-  // Evaluates the Hessian at the current β, keeps it as the initial Hessian
-  // and fixes the redundancy from its generalized inverse.
+  // Evaluates the expected information at the current β, keeps it as the
+  // initial Hessian and fixes the redundancy from its generalized inverse.
   QVR::QVRStatus& RedundancyFromHessianAtStart(QVR::QVRStatus& status);
   // Whether the information of iteration `hybridCount` is the expected one.
   bool UseExpectedHessian(int32_t hybridCount) const;
@@ -157,6 +174,14 @@ class QVROptimizerForQVRM : public QVROptimizer {
   double fPearson = MCMV::gMissingValue;
   int32_t fHybridCount = 0;
   bool fbExpectedHessian = true;
+  // The current step is a Fisher step taken because the observed information
+  // was not positive definite; the observed information, its inverse and
+  // redundancy set at the same point are kept here.
+  bool fbFisherFallback = false;
+  int32_t fNFisherFallbacks = 0;
+  MCSymMatrix fObservedHessian;
+  MCSymMatrix fObservedInverse;
+  MCBitSet fObservedRedunInfo;
   QVRLagrangeMultiplierResults fLMTest;
   int32_t fNBadRecords = 0;
   bool fbTestMode;

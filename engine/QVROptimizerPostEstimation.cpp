@@ -164,6 +164,26 @@ QVRStatus& QVROptimizerForQVRM::ComputeExtendedSSCP(QVRStatus& status, MCSymMatr
   return status;
 }
 
+QVRStatus& QVROptimizerForQVRM::ComputeFullInformation(QVRStatus& status, MCSymMatrix& information) {
+  status = QVRStatus();
+  QVRStatFactory& stat = fpLLGradHessian->GetStatFactory();
+  const MCBitSet active = stat.GetRedundancy();
+  fpLLGradHessian->SetRedundancy(MCBitSet());
+  fpLLGradHessian->Compute(status, fvBeta, fPhi, false);
+  fpLLGradHessian->SetRedundancy(active);
+  if (status.IsError()) return status;
+  MCSymMatrix pass;
+  if (!fpLLGradHessian->GetHessian().ExtractFirstNRows(fNParams, pass))
+    return status = QVRStatus(ErrorCode::InternalError, false);
+  // The pass is on the transformed scale when the data are: H = T′H̃T.
+  if (!fDesignMatrix.IsTransformed()) {
+    information = std::move(pass);
+  } else if (!pass.ComputeRTransSR(fDesignMatrix.GetTransformT(), information)) {
+    return status = QVRStatus(ErrorCode::InternalError, false);
+  }
+  return status;
+}
+
 void QVROptimizerForQVRM::Display(std::ostream& out) const {
   auto vector = [&out](const char* label, const std::vector<double>& v) {
     out << label << ":";

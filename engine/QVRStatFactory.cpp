@@ -76,6 +76,9 @@ QVRStatus& QVRStatFactory::Compute(QVRStatus& status, std::span<const double> be
   // The canonical-link shortcut holds for the exponential families; the
   // cumulative-link multinomial always uses its true observed information.
   const bool observed = !expectedHessian && (fDesignMatrix.IsMultinomial() || !fbCanonical);
+  // The cross terms of log φ or log k differ between the two informations
+  // whatever the link.
+  fbExpectedExtra = expectedHessian;
   if (!logLikelihoodOnly) {
     fGradient.Reset(p, m, phi, HasExtraParameter());
     QVRHessianMatrix::Flags flags;
@@ -174,8 +177,19 @@ bool QVRStatFactory::AddRecord(const QVRDesignMatrixRow& row, const double* beta
   if (observed) w += fw * residual * (dv * g1 + v * g2) / (phi * v * v * g1 * g1 * g1);
   fHessian.AddRankOne(xJ, w);
   if (extra) {
+    // Cross terms of β with log φ or log k. Those proportional to y − μ have
+    // expectation 0 (β and the ancillary parameter are orthogonal), and the
+    // expected information leaves them out: the expected β block bordered by
+    // observed cross terms need not be positive definite away from the
+    // maximum, and Fisher scoring then stopped at its first step. Only the
+    // negative binomial link's term, which does not involve y, stays. The
+    // diagonal element stays the observed curvature in log φ or log k: that
+    // one-parameter problem is known exactly at fixed β, and its expected
+    // curvature is far too small where φ or k is far from its optimum.
     double c = 0.0;
-    if (!fFamily.fbNegBinomial) {
+    if (fbExpectedExtra && !fFamily.fbNegBinLink) {
+      c = 0.0;
+    } else if (!fFamily.fbNegBinomial) {
       c = -fw * residual / (v * phi * g1);
     } else if (!fFamily.fbNegBinLink) {
       const double k = fFamily.GetK();

@@ -108,6 +108,7 @@ class QVRStatFactory {
   bool fbTweedie;
   bool fbTweedieReady = false;
   bool fbNonKernel = false;
+  bool fbExpectedExtra = false;  // the extra row is the expected one (Fisher scoring)
   double fTweediePhi = 0.0;
   QVRDesignMatrixRow fRow;
   std::vector<double> fvX;  // the active values of the current row

@@ -23,11 +23,6 @@ bool CheckAvailability(KVLValidSpecs& specs, ParserMessage& messages) {
     fileNotWritten("PARAMETER");
     specs.SetOutfileParameter({});
   }
-  if (!specs.GetEmmeans().empty()) {
-    messages.GenericWarning(
-        "Subcommand ^1 is not available in this version of korvel; no estimated marginal means are shown.",
-        "EMMEANS");
-  }
   if (specs.GetChiSquareType() == QVR::ChiSquareType::LikelihoodRatio &&
       specs.GetAnalysisType() != QVR::AnalysisType::None) {
     messages.GenericWarning(

@@ -5,7 +5,6 @@
 //                                  the command does not run
 //   OUTFILE MODEL, PARAMETER       no PMML export: no file is written (nor
 //                                  listed among the command's files)
-//   EMMEANS                        no marginal means: no table
 //   ANALYSISTYPE (LR)              no likelihood-ratio effect tests: no
 //                                  Tests of Model Effects table
 //   CRITERIA CITYPE = PROFILE      no profile-likelihood intervals: the

@@ -27,6 +27,7 @@
 #include "frontend/matrixfile/KVLInitialValuesReader.h"
 #include "frontend/matrixfile/KVLMatrixFileWriter.h"
 #include "frontend/savevars/KVLSavedVariables.h"
+#include "frontend/emmeans/KVLTableEmmeans.h"
 #include "inference/QVRAlgorithm.h"
 #include "inference/QVRAlgorithmFactory.h"
 #include "inference/QVRInference.h"
@@ -480,4 +481,5 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIModelTestStats, false);
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIIIModelTestStats, true);
   RecordFittedSplit(split, context, *stats);
+  KVLTableEmmeans::Make(fProcedure, context, component);
 }

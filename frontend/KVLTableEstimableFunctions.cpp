@@ -1,5 +1,6 @@
 #include "frontend/KVLTableEstimableFunctions.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -80,14 +81,16 @@ BpPivotTable* MakeType(BpProcedure& procedure, const KVLTableContext& context, c
   std::vector<std::string> terms = KVLTableLabels::ModelTerms(settings, context.fLabels);
   const int nEffects = settings.GetNModelEffects();
   const bool hasConstant = static_cast<int>(terms.size()) > nEffects;
-  const bool constantTested = hasConstant && stats->GetNEffects() == nEffects + 1;
+  const bool constantTested = hasConstant && stats->GetConstant() != nullptr;
   if (hasConstant && !constantTested) terms.erase(terms.begin());
   const char* type = typeIII ? "III" : "I";
+  const std::vector<const QVREffectTestResult*> results = stats->GetTerms();
+  const size_t nTerms = std::min(results.size(), terms.size());
 
   bool anyRows = false;
-  for (int t = 0; t < stats->GetNEffects(); ++t) anyRows = anyRows || stats->GetLMatrix(t).GetNRows() > 0;
-  for (int t = 0; t < stats->GetNEffects() && t < static_cast<int>(terms.size()); ++t) {
-    if (stats->GetLMatrix(t).GetNRows() == 0) WarnZeroDF(procedure, type, terms[static_cast<size_t>(t)]);
+  for (const QVREffectTestResult* result : results) anyRows = anyRows || result->fL.GetNRows() > 0;
+  for (size_t t = 0; t < nTerms; ++t) {
+    if (results[t]->fL.GetNRows() == 0) WarnZeroDF(procedure, type, terms[t]);
   }
   if (!anyRows) return nullptr;
 
@@ -97,13 +100,12 @@ BpPivotTable* MakeType(BpProcedure& procedure, const KVLTableContext& context, c
   BpPivotTable& table =
       NewTable(procedure, context, "TypeIOrIIIEstimableFunctions",
                typeIII ? "Type III Estimable Functions" : "Type I Estimable Functions", rows, cols, parameterRows);
-  for (int t = 0; t < stats->GetNEffects() && t < static_cast<int>(terms.size()); ++t) {
-    const MCRectMatrix& l = stats->GetLMatrix(t);
+  for (size_t t = 0; t < nTerms; ++t) {
+    const MCRectMatrix& l = results[t]->fL;
     if (l.GetNRows() == 0) continue;
     const bool constant = constantTested && t == 0;
-    BpGroup& group = cols->Group(constant ? BpString(terms[static_cast<size_t>(t)])
-                                          : BpString::Verbatim(terms[static_cast<size_t>(t)]));
-    const std::vector<int32_t>& indices = stats->GetRowIndices(t);
+    BpGroup& group = cols->Group(constant ? BpString(terms[t]) : BpString::Verbatim(terms[t]));
+    const std::vector<int32_t>& indices = results[t]->fvRowIndices;
     for (int r = 0; r < l.GetNRows(); ++r) {
       const int label = r < static_cast<int>(indices.size()) ? indices[static_cast<size_t>(r)] : r + 1;
       FillColumn(parameterRows, group.Category(ContrastLabel(label)), l, r);

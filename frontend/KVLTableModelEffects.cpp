@@ -62,8 +62,7 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
   std::vector<std::string> terms = KVLTableLabels::ModelTerms(settings, context.fLabels);
   const int nEffects = settings.GetNModelEffects();
   const bool hasConstant = static_cast<int>(terms.size()) > nEffects;
-  const int nResults = shown.front().fpStats->GetNEffects();
-  const bool constantTested = hasConstant && nResults == nEffects + 1;
+  const bool constantTested = hasConstant && shown.front().fpStats->GetConstant() != nullptr;
   if (hasConstant && !constantTested) terms.erase(terms.begin());
 
   BpPivotTable& table = procedure.PivotTable("TestsOfModelEffects", "Tests of Model Effects");
@@ -83,9 +82,10 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
     BpCategory& chi = group.Category(statistic);
     BpCategory& df = group.Category("df");
     BpCategory& sig = group.Category("Sig.");
-    for (int t = 0; t < static_cast<int>(termRows.size()) && t < a.fpStats->GetNEffects(); ++t) {
-      const QVRTestStats& test = a.fpStats->GetTestStats(t);
-      BpCategory& row = *termRows[static_cast<size_t>(t)];
+    const std::vector<const QVREffectTestResult*> results = a.fpStats->GetTerms();
+    for (size_t t = 0; t < termRows.size() && t < results.size(); ++t) {
+      const QVRTestStats& test = results[t]->fStats;
+      BpCategory& row = *termRows[t];
       row.Cell(chi, BpNumber(test.fWald, BpProcedure::GeneralStat()));
       row.Cell(df, BpNumber(test.fDF, BpProcedure::Count()));
       row.Cell(sig, BpNumber(test.fSig, BpProcedure::Significance()));

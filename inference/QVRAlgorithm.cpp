@@ -1,5 +1,6 @@
 #include "inference/QVRAlgorithm.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/QVRDesignMatrix.h"
@@ -11,6 +12,8 @@
 #include "inference/QVROmnibusTest.h"
 #include "inference/QVROutputStats.h"
 #include "inference/scores/QVRScoreStats.h"
+#include "inference/emmeans/QVRMarginals.h"
+#include "inference/emmeans/QVRObservedCells.h"
 
 using QVR::ErrorCode;
 using QVR::QVRStatus;
@@ -39,6 +42,7 @@ const QVROptimizer* QVRAlgorithm::GetOptimizer() const { return fpOptimizer.get(
 
 void QVRAlgorithm::ResetFit() {
   fpScoreStats.reset();
+  fvEmmeansResults.clear();
   fpOutputStats.reset();
   fpOmnibusTest.reset();
   fpInference.reset();
@@ -95,6 +99,7 @@ QVRStatus& QVRAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter*
   fStatus = QVRStatus();
   fvModelWarnings.clear();
   fvTestWarnings.clear();
+  fvEmmeansWarnings.clear();
   // 3. A new fit replaces everything computed from the previous one.
   ResetFit();
   // 4. The optimizer on the design matrix, reading the records again.
@@ -141,7 +146,7 @@ QVRStatus& QVRAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter*
   if (!fStatus.IsError() && !fbSkipPostEstimation && fpSettings->GetAnalysisType() != QVR::AnalysisType::None &&
       !invalidForLink) {
     QVRStatus tests;
-    fpInference->ComputeEffectTests(tests, fvTestWarnings);
+    if (fpInference->ComputeEffectTests(tests, fvTestWarnings).IsCancelled()) fStatus = tests;
   }
   // 10. The omnibus test against the null model.
   if (!fStatus.IsError() && fpSettings->GetOmnibusTest() && !invalidForLink && fpOptimizer->GetScale() > 0.0) {
@@ -149,6 +154,11 @@ QVRStatus& QVRAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter*
     QVRStatus omnibus;
     if (fpOmnibusTest->Compute(omnibus, *fpOptimizer).IsCancelled()) fStatus = omnibus;
     QVR::AddWarning(omnibus, fvModelWarnings);
+  }
+  // 11. The marginal means of every request.
+  if (!fStatus.IsError() && !fbSkipPostEstimation && fpSettings->GetNEmmeans() > 0 && !invalidForLink) {
+    QVRStatus means;
+    if (ComputeMarginalMeans(means, *iterator).IsCancelled()) fStatus = means;
   }
   // 12. A good fit reports its last warning.
   if (!fStatus.IsError() && !fvModelWarnings.empty()) fStatus = fvModelWarnings.back();
@@ -172,15 +182,45 @@ QVRStatus& QVRAlgorithm::GetOutputStats(QVRStatus& status, const QVROutputStats*
   return status = fStatus = QVRStatus();
 }
 
+QVRStatus& QVRAlgorithm::ComputeMarginalMeans(QVRStatus& status, MCCommon::MultiPassRecordIter& iterator) {
+  // The statistics are made here when not yet; the component status they
+  // set is the fit's again afterwards.
+  const QVRStatus fitStatus = fStatus;
+  const QVROutputStats* stats = nullptr;
+  GetOutputStats(status, &stats);
+  fStatus = fitStatus;
+  if (status.IsError() || stats == nullptr) return status;
+  const auto p = static_cast<int32_t>(fvParameters.size());
+  QVRMarginalsModel model;
+  model.fpSettings = fpSettings;
+  model.fvParameters = fvParameters;
+  model.fvEstimates.assign(stats->fParamEstimates.begin(),
+                           stats->fParamEstimates.begin() + std::min<size_t>(p, stats->fParamEstimates.size()));
+  model.fvEstimates.resize(static_cast<size_t>(p), 0.0);
+  model.fCovariance = stats->fCovariance;
+  model.fvCovariateMeans = stats->fMeanValues;
+  // The negative binomial link carries the distribution's k as fitted.
+  if (fpSettings->GetLinkType() == QVR::LinkType::NegativeBinomial) model.fLinkParameter = fpOptimizer->GetK();
+  model.fbCompleteDesign = fpDesignMatrix->IsComplete();
+  model.fpCancelChecker = &fCancelChecker;
+  if (!model.fbCompleteDesign &&
+      CollectObservedCells(status, *fpDesignMatrix, iterator, &fCancelChecker, model.fvObservedCells).IsError())
+    return status;
+  return ComputeAllEmmeans(status, std::move(model), fvEmmeansWarnings, fvEmmeansResults);
+}
+
 const QVREmmeansResult* QVRAlgorithm::GetEmmeans(int32_t index) {
   if (!IsModelBuilt()) {
     fStatus = Error(ErrorCode::ModelNotBuilt);
     return nullptr;
   }
-  QVRStatus unavailable(ErrorCode::InvalidEmmeansIndex, true);
-  unavailable.SetIntParam(0, index);
-  QVR::AddWarning(unavailable, fvEmmeansWarnings);
-  return nullptr;
+  if (index < 0 || index >= static_cast<int32_t>(fvEmmeansResults.size())) {
+    QVRStatus invalid(ErrorCode::InvalidEmmeansIndex, true);
+    invalid.SetIntParam(0, index);
+    QVR::AddWarning(invalid, fvEmmeansWarnings);
+    return nullptr;
+  }
+  return &fvEmmeansResults[static_cast<size_t>(index)];
 }
 
 QVRStatus& QVRAlgorithm::Score(QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,

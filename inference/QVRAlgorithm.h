@@ -25,6 +25,7 @@ class QVROptimizerForQVRM;
 class QVRInference;
 class QVROmnibusTest;
 class QVRScoreStats;
+struct QVREmmeansResult;
 
 class QVRAlgorithm final : public IQVRAlgorithm {
  public:
@@ -56,10 +57,11 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   QVR::QVRStatus& GetStatus(QVR::QVRStatus& status) const override { return status = fStatus; }
   const std::vector<QVREffectInfo>& GetEffectInfo() const override { return fvEffectInfo; }
   const GEEResults* GetGEEResults() const override { return nullptr; }
-  // Marginal means are not computed by this component yet: null, with the
-  // component status ModelNotBuilt before a build, and afterwards the
-  // warning InvalidEmmeansIndex (detail 0: the index) in the marginal-means
-  // warnings, no request being computable.
+  // The result of request `index`, computed by Build: null, with the
+  // component status ModelNotBuilt, before a build; null, with the warning
+  // InvalidEmmeansIndex (detail 0: the index) in the marginal-means
+  // warnings, for an index without a result. A request that failed has a
+  // result with its error status and no cells.
   const QVREmmeansResult* GetEmmeans(int32_t index) override;
   // ModelNotBuilt unless built (stored as the component status); otherwise
   // success (stored), creating the statistics on first use.
@@ -98,6 +100,10 @@ class QVRAlgorithm final : public IQVRAlgorithm {
 
  private:
   void BuildEffectInfo();
+  // Every marginal-means request of the settings, in order, from the fitted
+  // estimates and their covariance; an incomplete design first passes over
+  // the records for the factor combinations they hold.
+  QVR::QVRStatus& ComputeMarginalMeans(QVR::QVRStatus& status, MCCommon::MultiPassRecordIter& iterator);
   // Drops the fitted objects (optimizer and everything computed from it).
   void ResetFit();
 
@@ -113,6 +119,7 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   std::vector<QVREffectInfo> fvEffectInfo;
   std::unique_ptr<QVROmnibusTest> fpOmnibusTest;
   std::unique_ptr<QVRScoreStats> fpScoreStats;
+  std::vector<QVREmmeansResult> fvEmmeansResults;
   QVRFactorTables fFactorTables;
   std::vector<QVRRegrParameter> fvParameters;
   std::vector<int32_t> fvResponseCategories;

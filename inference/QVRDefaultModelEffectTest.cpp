@@ -118,6 +118,32 @@ void QVRDefaultModelEffectTest::WidenToParameters(MCRectMatrix& rows) const {
   if (design.IsMultinomial() && design.GetNThresholds() > 1) rows.ShiftColumns(design.GetNThresholds() - 1, 0);
 }
 
+void QVRDefaultModelEffectTest::SlotRowForThreshold(std::span<const double> source, int32_t threshold,
+                                                    std::vector<double>& row) const {
+  const QVRDesignMatrix& design = *fData.fpDesignMatrix;
+  row.assign(static_cast<size_t>(design.GetParamSize()), 0.0);
+  for (int32_t k = 1; k < GetNColumns(); ++k) row[static_cast<size_t>(design.GetParamOfRowPosition(k))] = source[k];
+  row[static_cast<size_t>(threshold)] = source[0];
+}
+
+void QVRDefaultModelEffectTest::WidenConstantToParameters(MCRectMatrix& rows,
+                                                          std::vector<int32_t>& rowIndices) const {
+  const QVRDesignMatrix& design = *fData.fpDesignMatrix;
+  if (!design.IsMultinomial()) return;
+  MCRectMatrix widened(0, design.GetParamSize());
+  std::vector<int32_t> indices;
+  std::vector<double> row;
+  for (int32_t r = 0; r < rows.GetNRows(); ++r) {
+    for (int32_t c = 0; c < design.GetNThresholds(); ++c) {
+      SlotRowForThreshold(rows.GetRow(r), c, row);
+      widened.AddRow(row);
+      indices.push_back(c + 1);
+    }
+  }
+  rows = std::move(widened);
+  rowIndices = std::move(indices);
+}
+
 void QVRDefaultModelEffectTest::BuildGEF() {
   // Sweeping every column in order leaves H = S⁻S for the whole model: its
   // rows at the non-redundant parameters span every estimable function.
@@ -135,17 +161,55 @@ void QVRDefaultModelEffectTest::BuildGEF() {
   // Every threshold is estimable in the same way as the location slot.
   const int32_t t = design.GetNThresholds();
   fGEF.SetNRowsCols(0, design.GetParamSize());
-  std::vector<double> row(static_cast<size_t>(design.GetParamSize()));
+  std::vector<double> row;
   for (int32_t r = 0; r < rows.GetNRows(); ++r) {
     const auto source = rows.GetRow(r);
-    const int32_t copies = columns[static_cast<size_t>(r)] == 0 ? t : 1;
-    for (int32_t c = 0; c < copies; ++c) {
-      std::fill(row.begin(), row.end(), 0.0);
-      for (int32_t k = 1; k < GetNColumns(); ++k) row[design.GetParamOfRowPosition(k)] = source[k];
-      row[copies == t ? c : t - 1] = source[0];
+    if (columns[static_cast<size_t>(r)] == 0) {
+      for (int32_t c = 0; c < t; ++c) {
+        SlotRowForThreshold(source, c, row);
+        fGEF.AddRow(row);
+      }
+    } else {
+      SlotRowForThreshold(source, t - 1, row);
       fGEF.AddRow(row);
     }
   }
+}
+
+QVREffectTestResult QVRDefaultModelEffectTest::TestTerm(int32_t term, QVRStatus& status, bool& stopped) {
+  QVREffectTestResult result;
+  result.fStats = fpTester->NewTestStats();
+  fL.SetNRowsCols(0, GetNColumns());
+  std::vector<int32_t> rowIndices;
+  const bool constant = term == kConstantTerm;
+  if (!(constant ? BuildConstantL(rowIndices) : BuildEffectL(term, rowIndices))) {
+    QVRStatus failed(ErrorCode::InternalError, true);
+    failed.SetIntParam(0, term);
+    QVR::AddWarning(failed, fvWarnings);
+    if (!status.IsError()) status = failed;
+    stopped = true;
+  }
+  if (constant) {
+    WidenConstantToParameters(fL, rowIndices);
+  } else {
+    WidenToParameters(fL);
+  }
+  std::vector<int> kept;
+  fL.ExtractFullRank(kFullRankTol, kept);
+  for (const int k : kept) result.fvRowIndices.push_back(rowIndices[static_cast<size_t>(k)]);
+  result.fL = fL;
+  if (stopped) return result;
+  QVRStatus tested;
+  fpTester->TestLMatrix(tested, fL, result.fStats);
+  if (tested.IsError()) {
+    status = tested;
+    stopped = true;
+  } else if (tested.IsWarning()) {
+    tested.SetIntParam(0, term);
+    QVR::AddWarning(tested, fvWarnings);
+    if (!status.IsError()) status = tested;
+  }
+  return result;
 }
 
 QVRStatus& QVRDefaultModelEffectTest::ComputeTests(QVRStatus& status) {
@@ -156,38 +220,9 @@ QVRStatus& QVRDefaultModelEffectTest::ComputeTests(QVRStatus& status) {
     status = QVRStatus(ErrorCode::GEFMatrixEmpty, true);
     QVR::AddWarning(status, fvWarnings);
   }
-  bool stopped = false;  // an effect's L failed to build: later effects are not tested
-  for (int32_t e = 0; e < GetNEffects(); ++e) {
-    QVREffectTestResult result;
-    result.fStats = fpTester->NewTestStats();
-    fL.SetNRowsCols(0, GetNColumns());
-    std::vector<int32_t> rowIndices;
-    if (!BuildEffectL(e, rowIndices)) {
-      QVRStatus failed(ErrorCode::InternalError, true);
-      failed.SetIntParam(0, e);
-      QVR::AddWarning(failed, fvWarnings);
-      if (!status.IsError()) status = failed;
-      stopped = true;
-    }
-    WidenToParameters(fL);
-    std::vector<int> kept;
-    fL.ExtractFullRank(kFullRankTol, kept);
-    for (const int k : kept) result.fvRowIndices.push_back(rowIndices[static_cast<size_t>(k)]);
-    result.fL = fL;
-    if (!stopped) {
-      QVRStatus tested;
-      fpTester->TestLMatrix(tested, fL, result.fStats);
-      if (tested.IsError()) {
-        status = tested;
-        stopped = true;
-      } else if (tested.IsWarning()) {
-        tested.SetIntParam(0, e);
-        QVR::AddWarning(tested, fvWarnings);
-        if (!status.IsError()) status = tested;
-      }
-    }
-    fpModelTestStats->Add(std::move(result));
-  }
+  bool stopped = false;  // an L failed to build: later terms are not tested
+  if (GetInterceptColumn() >= 0) fpModelTestStats->SetConstant(TestTerm(kConstantTerm, status, stopped));
+  for (int32_t e = 0; e < GetNEffects(); ++e) fpModelTestStats->Add(TestTerm(e, status, stopped));
   return status;
 }
 

@@ -22,10 +22,22 @@
 // coefficient 0 (the slot itself is always swept first, so its coefficient
 // is 0 in every effect's hypothesis row); the general estimable function
 // has the slot's row once for every threshold.
+//
+// The constant term. The intercept is tested as an effect with one column
+// and no factors or covariates: every effect contains it. Its Type I
+// hypothesis (nothing before it) is the linear predictor at the weighted
+// centroid of the design, β₀ + Σ_k (S_0k/S_00) β_k = 0; its Type III one is
+// the linear predictor averaged over the cells of the factors with the
+// covariates at 0. The ordinal multinomial's thresholds are the effect of
+// the slot: its hypothesis row is taken once for every threshold (the
+// slot's coefficient on that threshold), J − 1 rows stating that every
+// cumulative linear predictor is 0 at the same point, so that no threshold
+// is singled out.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/QVRStatus.h"
@@ -62,6 +74,9 @@ struct QVREffectTestData {
 
 class QVRDefaultModelEffectTest {
  public:
+  // The term index of the constant (intercept or thresholds) in warnings.
+  static constexpr int32_t kConstantTerm = -1;
+
   QVRDefaultModelEffectTest() = default;
   virtual ~QVRDefaultModelEffectTest() = default;
   QVRDefaultModelEffectTest(const QVRDefaultModelEffectTest&) = delete;
@@ -71,7 +86,8 @@ class QVRDefaultModelEffectTest {
   // tests). Creates a fresh result record and, when the settings ask for
   // estimable functions, the general estimable function matrix.
   virtual void SetSharedData(QVREffectTestData data, const QVRModelTests* tester);
-  // Builds and tests the L matrix of every effect in model order. Returns
+  // Builds and tests the L matrix of the constant term (when the model has
+  // one) and then of every effect in model order. Returns
   // InternalError without shared data, GEFMatrixEmpty (warning) for an empty
   // general estimable function, LMatrixNCols from the tester, otherwise the
   // last warning of the effects (InternalError for an effect whose L failed,
@@ -81,6 +97,9 @@ class QVRDefaultModelEffectTest {
   // The hypothesis rows of effect `effect` into the working matrix (row
   // coordinates), with the 1-based parameter index each row came from.
   virtual bool BuildEffectL(int32_t effect, std::vector<int32_t>& rowIndices) = 0;
+  // The same for the constant term (the intercept column or the threshold
+  // slot); called before any effect.
+  virtual bool BuildConstantL(std::vector<int32_t>& rowIndices) = 0;
 
   const QVRModelTestStats* GetModelTestStats() const { return fpModelTestStats.get(); }
   std::unique_ptr<QVRModelTestStats> ReleaseModelTestStats() { return std::move(fpModelTestStats); }
@@ -88,7 +107,7 @@ class QVRDefaultModelEffectTest {
   // (parameter coordinates); empty unless the settings ask for it.
   const MCRectMatrix& GetGEFMatrix() const { return fGEF; }
   // Every warning of the last ComputeTests (LMatrixEmpty carries the
-  // effect index as integer detail 0).
+  // effect index as integer detail 0, −1 for the constant term).
   const QVR::QVRWarningList& GetWarnings() const { return fvWarnings; }
 
  protected:
@@ -124,9 +143,19 @@ class QVRDefaultModelEffectTest {
   QVR::QVRWarningList fvWarnings;
 
  private:
+  // Builds and tests the L of one term (an effect index, or kConstantTerm);
+  // `stopped` is set, and later terms are left untested, once an L fails to
+  // build or the tester fails.
+  QVREffectTestResult TestTerm(int32_t term, QVR::QVRStatus& status, bool& stopped);
   // Rows in row coordinates → parameter coordinates (threshold columns
   // inserted for the multinomial).
   void WidenToParameters(MCRectMatrix& rows) const;
+  // The constant's rows in parameter coordinates: for the multinomial each
+  // slot row once per threshold, with that threshold's 1-based index.
+  void WidenConstantToParameters(MCRectMatrix& rows, std::vector<int32_t>& rowIndices) const;
+  // A row-coordinate row in parameter coordinates with the slot's
+  // coefficient on threshold `threshold` (multinomial only).
+  void SlotRowForThreshold(std::span<const double> source, int32_t threshold, std::vector<double>& row) const;
   void BuildGEF();
   bool fbHasData = false;
 };

@@ -158,21 +158,31 @@ QVRStatus& QVRInference::BuildEffectTestData(QVRStatus& status, QVREffectTestDat
   if (design.IsMultinomial()) {
     // In row coordinates the thresholds share one column: S = A′HA with A
     // summing the threshold rows of the information H (whose threshold
-    // block plays the role of the intercept).
+    // block plays the role of the intercept). Every row of a record's
+    // derivative in those coordinates is (1, −x), so S = Σ w̃ (1, −x)′(1, −x)
+    // is a weighted cross-product of the design. H is taken over every
+    // parameter, the aliased ones included: their linear relations are what
+    // makes a hypothesis average over the levels of the factors.
     const int32_t t = design.GetNThresholds();
     const int32_t n = design.GetRowSize();
     MCRectMatrix a(p, n);
     for (int32_t j = 0; j < t; ++j) a.SetElem(j, 0, 1.0);
     for (int32_t k = 1; k < n; ++k) a.SetElem(design.GetParamOfRowPosition(k), k, 1.0);
-    MCSymMatrix hessian;
-    if (fFit.GetOriginalHessian().GetNRows() < p || !fFit.GetOriginalHessian().ExtractFirstNRows(p, hessian) ||
-        !hessian.ComputeRTransSR(a, data.fSSCP))
+    MCSymMatrix information;
+    if (fFit.ComputeFullInformation(status, information).IsError()) {
+      if (status.IsCancelled()) return status;
+      return status = QVRStatus(ErrorCode::InternalError, true);
+    }
+    if (information.GetNRows() < p || !information.ComputeRTransSR(a, data.fSSCP))
       return status = QVRStatus(ErrorCode::InternalError, true);
     data.fbSSCPTransformed = false;
     return status;
   }
   MCSymMatrix extended;
-  if (fFit.ComputeExtendedSSCP(status, extended).IsError()) return status = QVRStatus(ErrorCode::InternalError, true);
+  if (fFit.ComputeExtendedSSCP(status, extended).IsError()) {
+    if (status.IsCancelled()) return status;
+    return status = QVRStatus(ErrorCode::InternalError, true);
+  }
   status = QVRStatus();
   if (!extended.ExtractFirstNRows(p, data.fSSCP)) return status = QVRStatus(ErrorCode::InternalError, true);
   data.fbSSCPTransformed = design.IsTransformed();
@@ -206,7 +216,8 @@ QVRStatus& QVRInference::ComputeEffectTests(QVRStatus& status, QVR::QVRWarningLi
                                              QVR::StatTestType::ChiSquare, QVR::PAdjustType::LSD,
                                              fSettings.GetCILevel(), fGoodnessOfFit.GetDegreesOfFreedom());
   QVREffectTestData data;
-  if (BuildEffectTestData(status, data).IsWarning()) {
+  if (BuildEffectTestData(status, data).IsCancelled()) return status;
+  if (status.IsWarning()) {
     QVR::AddWarning(status, warnings);
     return status;
   }

@@ -75,8 +75,9 @@ class QVRInference {
   // The cross-product matrix X′WX the effect tests sweep, in the design's
   // row coordinates: the weighted least-squares cross-products at the
   // estimates (transformed scale when the data are), or for the ordinal
-  // multinomial the fit's information with its thresholds summed into one
-  // location column.
+  // multinomial the information over every parameter (one extra pass) with
+  // its thresholds summed into one location column. A cancelled pass
+  // returns the cancellation.
   QVR::QVRStatus& BuildEffectTestData(QVR::QVRStatus& status, QVREffectTestData& data) const;
 
   void Display(const MCComponentDisplay::DisplayContext& display) const;

@@ -18,14 +18,26 @@ bool QVRModelEffectTestTypeIII::BuildEffectL(int32_t effect, std::vector<int32_t
     if (f == effect) continue;
     (EffectContains(GetEffect(f), target) ? containing : others).push_back(f);
   }
+  return BuildTermL(GetEffectFirst(effect), GetEffectCount(effect), false, containing, others, rowIndices);
+}
 
+bool QVRModelEffectTestTypeIII::BuildConstantL(std::vector<int32_t>& rowIndices) {
+  const int32_t intercept = GetInterceptColumn();
+  if (intercept < 0) return false;
+  // Every effect contains the constant.
+  std::vector<int32_t> containing(static_cast<size_t>(GetNEffects()));
+  for (int32_t f = 0; f < GetNEffects(); ++f) containing[static_cast<size_t>(f)] = f;
+  return BuildTermL(intercept, 1, true, containing, {}, rowIndices);
+}
+
+bool QVRModelEffectTestTypeIII::BuildTermL(int32_t first, int32_t count, bool constant,
+                                           const std::vector<int32_t>& containing,
+                                           const std::vector<int32_t>& others, std::vector<int32_t>& rowIndices) {
   MCSymMatrix w(fData.fSSCP);
   MCBitSet swept(GetNColumns());
   const int32_t intercept = GetInterceptColumn();
-  if (intercept >= 0) SweepColumns(w, swept, intercept, 1);
+  if (!constant && intercept >= 0) SweepColumns(w, swept, intercept, 1);
   for (const int32_t f : others) SweepColumns(w, swept, GetEffectFirst(f), GetEffectCount(f));
-  const int32_t first = GetEffectFirst(effect);
-  const int32_t count = GetEffectCount(effect);
   const int32_t df = SweepColumns(w, swept, first, count);
   if (df == 0) return true;
   for (const int32_t f : containing) SweepColumns(w, swept, GetEffectFirst(f), GetEffectCount(f));
@@ -41,6 +53,18 @@ bool QVRModelEffectTestTypeIII::BuildEffectL(int32_t effect, std::vector<int32_t
     if (ExtractRows(w, swept, GetEffectFirst(f), GetEffectCount(f), rows, unused) == 0) continue;
     for (int32_t r = 0; r < rows.GetNRows(); ++r) basis.AddRow(rows.GetRow(r));
   }
+  // An effect the fit found wholly aliased (no degrees of freedom) is not
+  // in the fitted model: its coordinates take no part in the projection,
+  // so that the hypothesis is the one of the model without it.
+  const MCBitSet& fitted = fData.fNonRedundant;
+  for (int32_t f = 0; f < GetNEffects() && fitted.Size() > 0; ++f) {
+    const int32_t from = GetEffectFirst(f);
+    if (fitted.InRange(from, GetEffectCount(f)) > 0) continue;
+    for (int32_t j = from; j < from + GetEffectCount(f); ++j) {
+      for (int32_t r = 0; r < candidates.GetNRows(); ++r) candidates.SetElem(r, j, 0.0);
+      for (int32_t r = 0; r < basis.GetNRows(); ++r) basis.SetElem(r, j, 0.0);
+    }
+  }
   std::vector<int> kept;
   if (basis.GetNRows() > 0 && candidates.ResidOfOrthProjection(basis, GetSingularTol(), kept) < 0) return false;
   if (basis.GetNRows() == 0) {
@@ -50,14 +74,13 @@ bool QVRModelEffectTestTypeIII::BuildEffectL(int32_t effect, std::vector<int32_t
   std::vector<int32_t> keptColumns;
   for (const int k : kept) keptColumns.push_back(columns[static_cast<size_t>(k)]);
 
-  // Eliminate the parameters of the intercept and of every effect that does
-  // not contain e. A parameter the fit found redundant is 0 and carries no
-  // variance, so its coefficient does not change the hypothesis; it is not
-  // eliminated (that would spend one of e's degrees of freedom on a
-  // parameter the model does not have).
+  // Eliminate the parameters of the intercept (unless it is the term tested)
+  // and of every effect that does not contain the term. A parameter the fit
+  // found redundant is 0 and carries no variance, so its coefficient does
+  // not change the hypothesis; it is not eliminated (that would spend one of
+  // the term's degrees of freedom on a parameter the model does not have).
   std::vector<int32_t> eliminate;
-  if (intercept >= 0) eliminate.push_back(intercept);
-  const MCBitSet& fitted = fData.fNonRedundant;
+  if (!constant && intercept >= 0) eliminate.push_back(intercept);
   for (const int32_t f : others) {
     for (int32_t j = GetEffectFirst(f); j < GetEffectFirst(f) + GetEffectCount(f); ++j) {
       if (fitted.Size() == 0 || fitted.IsIn(j)) eliminate.push_back(j);

@@ -2,12 +2,19 @@
 
 #include "host/math/MCComponentDisplay.h"
 
+std::vector<const QVREffectTestResult*> QVRModelTestStats::GetTerms() const {
+  std::vector<const QVREffectTestResult*> terms;
+  if (fConstant) terms.push_back(&*fConstant);
+  for (const QVREffectTestResult& effect : fvEffects) terms.push_back(&effect);
+  return terms;
+}
+
 void QVRModelTestStats::Display(const MCComponentDisplay::DisplayContext& display) const {
   display.DisplayStart("QVRModelTestStats");
-  for (const QVREffectTestResult& effect : fvEffects) {
-    display.DisplayRM("L matrix for this effect", effect.fL);
-    display.DisplayIV("Vector of row indices for this effect", effect.fvRowIndices);
-    effect.fStats.Display(display);
+  for (const QVREffectTestResult* term : GetTerms()) {
+    display.DisplayRM("L matrix for this effect", term->fL);
+    display.DisplayIV("Vector of row indices for this effect", term->fvRowIndices);
+    term->fStats.Display(display);
   }
   display.DisplayEnd("QVRModelTestStats");
 }

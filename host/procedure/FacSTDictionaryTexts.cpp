@@ -121,6 +121,8 @@ constexpr std::array kKorvel{
                "Events Variable: ^1. Trials: ^2. Model: [%1:, ^1:]3. Offset: ^4."},
 
     // ---- Estimated marginal means ----
+    FacSTEntry{"Estimated Marginal Means [%1:* ^1:]1", "Estimated Marginal Means: [%1:*^1:]1"},
+    FacSTEntry{"Estimated Marginal Means ^1 [%1:* ^1:]2", "Estimated Marginal Means ^1: [%1:*^1:]2"},
     FacSTEntry{"Split [%1 = %2:,^1 = ^2:]1...Covariates in model [%1=%2:, ^1=^2:]2",
                "Split " KORVEL_SPLIT "1. Covariates appearing in the model are fixed at the following values: "
                "[%1 = %2:, ^1 = ^2:]2"},

@@ -62,10 +62,7 @@ TEST_P(ReferenceFit, TablesAgreeWithR) {
   const ReferenceCase& c = GetParam();
   const json fixture = json::parse(ReadFile(TestData(std::string("reference/") + c.fFixture)));
   ScratchDir dir;
-  std::vector<std::string> args{"--data", TestData(std::string("reference/") + c.fData), "--format", "json",
-                                "--no-progress", "--command", c.fCommand};
-  if (*c.fWeight != '\0') args.insert(args.end(), {"--weight", c.fWeight});
-  const RunResult run = RunKorvel(args, dir);
+  const RunResult run = RunOnReference(c.fData, c.fCommand, c.fWeight, dir);
   ASSERT_EQ(run.fExit, 0) << run.fErr;
   EXPECT_TRUE(run.ErrorLines().empty()) << run.fErr;
   const json document = ParseDocument(run.fOut);

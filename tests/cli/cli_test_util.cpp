@@ -88,6 +88,14 @@ RunResult Wait(pid_t pid, const ScratchDir& dir) {
 
 RunResult RunKorvel(const std::vector<std::string>& args, const ScratchDir& dir) { return Wait(Start(args, dir), dir); }
 
+RunResult RunOnReference(std::string_view data, std::string_view command, std::string_view weight,
+                         const ScratchDir& dir) {
+  std::vector<std::string> args{"--data", TestData(std::string("reference/").append(data)), "--format", "json",
+                                "--no-progress", "--command", std::string(command)};
+  if (!weight.empty()) args.insert(args.end(), {"--weight", std::string(weight)});
+  return RunKorvel(args, dir);
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

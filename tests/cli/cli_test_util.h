@@ -49,6 +49,10 @@ struct RunResult {
 pid_t Start(const std::vector<std::string>& args, const ScratchDir& dir);
 RunResult Wait(pid_t pid, const ScratchDir& dir);
 RunResult RunKorvel(const std::vector<std::string>& args, const ScratchDir& dir);
+// korvel on a data set of tests/data/reference with `command`, JSON output
+// and, unless `weight` is empty, that frequency weight variable.
+RunResult RunOnReference(std::string_view data, std::string_view command, std::string_view weight,
+                         const ScratchDir& dir);
 
 std::string ReadFile(const std::string& path);
 std::string TestData(std::string_view relative);  // a path under tests/data

@@ -3,7 +3,7 @@
 // central difference of the pass's log-likelihood (in β and in log φ or
 // log k where estimated), the observed information equals minus the central
 // difference of the gradient, and for a canonical link the observed and
-// expected informations coincide.
+// expected informations coincide in β.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,8 +106,10 @@ TEST_P(StatPassDerivatives, GradientAndHessianMatchCentralDifferences) {
   }
 
   if (c.canonical) {
+    // The β block; the row of log φ or log k is the expected one under
+    // Fisher scoring (stat_pass_expected_information_test).
     const Evaluation expected = eval.Eval(theta, true, false);
-    for (size_t i = 0; i < q; ++i)
+    for (size_t i = 0; i < p; ++i)
       for (size_t k = 0; k <= i; ++k)
         EXPECT_NEAR(expected.hessian.GetElem(i, k), at.hessian.GetElem(i, k), 1e-12 * hScale) << c.name;
   } else {

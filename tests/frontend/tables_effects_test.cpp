@@ -57,7 +57,7 @@ TEST(TablesEffects, BothTypesWithTheInterceptAndCellNotes) {
   m.fSettings.SetAnalysisType(QVR::AnalysisType::Both);
   QVRModelTestStats typeI, typeIII;
   for (QVRModelTestStats* s : {&typeI, &typeIII}) {
-    s->Add(EffectTest(30.0, 1, 1e-7));
+    s->SetConstant(EffectTest(30.0, 1, 1e-7));
     s->Add(EffectTest(kM, 2, kM));
     s->Add(EffectTest(kM, 0, kM));
   }
@@ -171,7 +171,7 @@ TEST(TablesEffects, TypeFunctionsGroupTheLRowsByEffect) {
 TEST(TablesEffects, TypeFunctionWithoutRowsWarnsOfZeroDF) {
   Model m({KVLPrintOption::LMatrix});
   QVRModelTestStats typeI;
-  typeI.Add(EffectTest(30.0, 1, 1e-7, {{1, 0, 0, 0, 0}}, {1}));  // the intercept
+  typeI.SetConstant(EffectTest(30.0, 1, 1e-7, {{1, 0, 0, 0, 0}}, {1}));  // the intercept
   typeI.Add(EffectTest(8.1, 2, 0.017, {{0, 1, 0, -1, 0}, {0, 0, 1, -1, 0}}, {2, 3}));
   typeI.Add(EffectTest(kM, 0, kM));
   {

@@ -1,7 +1,8 @@
 // Whole components against the R reference fixtures (tests/data/reference):
 // CreateAlgorithm → ReadData → Build → GetOutputStats, then the parameter
 // statistics (Wald intervals and tests), goodness of fit and information
-// criteria, the omnibus test and the Type III and Type I Wald tests.
+// criteria, the omnibus test and the Type III and Type I Wald tests (with
+// the Type III test of the intercept where the fixture has one).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,26 +27,28 @@ void ExpectPValue(double actual, const nlohmann::json& expected) {
   EXPECT_TRUE(Near(actual, p, 1e-4, 1e-300)) << "p-value";
 }
 
+// One term's test (an effect, or the constant term) against a fixture row.
+void ExpectTermTest(const QVREffectTestResult& term, const nlohmann::json& row) {
+  SCOPED_TRACE(row["effect"].get<std::string>());
+  const QVRTestStats& stats = term.fStats;
+  EXPECT_EQ(stats.fDF, row["df"].get<double>());
+  if (row["chisq"].is_null()) {
+    EXPECT_TRUE(MCMV::IsMissing(stats.fWald));
+    EXPECT_TRUE(MCMV::IsMissing(stats.fSig));
+    EXPECT_EQ(term.fL.GetNRows(), 0);
+    return;
+  }
+  EXPECT_TRUE(Near(stats.fWald, row["chisq"].get<double>(), 1e-5));
+  ExpectPValue(stats.fSig, row["p"]);
+  EXPECT_TRUE(stats.fbUsedInOverall);
+  EXPECT_EQ(term.fL.GetNRows(), row["df"].get<int>());
+}
+
 // One effect-test table (type3 or type1) against the fixture's rows.
 void ExpectEffectTests(const QVRModelTestStats* tests, const nlohmann::json& reference) {
   ASSERT_NE(tests, nullptr);
   ASSERT_EQ(tests->GetNEffects(), static_cast<int32_t>(reference.size()));
-  for (size_t e = 0; e < reference.size(); ++e) {
-    const nlohmann::json& row = reference[e];
-    SCOPED_TRACE(row["effect"].get<std::string>());
-    const QVRTestStats& stats = tests->GetTestStats(static_cast<int32_t>(e));
-    EXPECT_EQ(stats.fDF, row["df"].get<double>());
-    if (row["chisq"].is_null()) {
-      EXPECT_TRUE(MCMV::IsMissing(stats.fWald));
-      EXPECT_TRUE(MCMV::IsMissing(stats.fSig));
-      EXPECT_EQ(tests->GetLMatrix(static_cast<int32_t>(e)).GetNRows(), 0);
-      continue;
-    }
-    EXPECT_TRUE(Near(stats.fWald, row["chisq"].get<double>(), 1e-5));
-    ExpectPValue(stats.fSig, row["p"]);
-    EXPECT_TRUE(stats.fbUsedInOverall);
-    EXPECT_EQ(tests->GetLMatrix(static_cast<int32_t>(e)).GetNRows(), row["df"].get<int>());
-  }
+  for (size_t e = 0; e < reference.size(); ++e) ExpectTermTest(tests->GetEffect(static_cast<int32_t>(e)), reference[e]);
 }
 
 class AlgorithmReference : public ::testing::TestWithParam<std::string> {};
@@ -147,6 +150,12 @@ TEST_P(AlgorithmReference, MatchesR) {
   {
     SCOPED_TRACE("Type III");
     ExpectEffectTests(out->fpTypeIIIModelTestStats, fixture["type3"]);
+    // The intercept's row: the intercept of the sum-to-zero coded model.
+    if (fixture.contains("type3_intercept") && fixture["type3_intercept"].is_object()) {
+      const QVREffectTestResult* constant = out->fpTypeIIIModelTestStats->GetConstant();
+      ASSERT_NE(constant, nullptr);
+      ExpectTermTest(*constant, fixture["type3_intercept"]);
+    }
   }
   if (fixture.contains("type1")) {
     SCOPED_TRACE("Type I");

@@ -107,7 +107,8 @@ TEST(EffectTests, TypeIIIOfBalancedInteractionModel) {
 
 TEST(EffectTests, HypothesesDoNotDependOnTheDataTransformation) {
   // Covariates are centered and scaled when transforming: the L matrices,
-  // tested on the original parameters, must be the same either way.
+  // tested on the original parameters, must be the same either way (the
+  // intercept's too, whose row mixes every column).
   for (const char* name : {"binomial_logit_birthwt", "poisson_log_warpbreaks_aliased", "gamma_log_cats"}) {
     SCOPED_TRACE(name);
     Fitted on(name, true);
@@ -117,15 +118,19 @@ TEST(EffectTests, HypothesesDoNotDependOnTheDataTransformation) {
     for (const bool typeI : {true, false}) {
       const QVRModelTestStats* a = typeI ? on.fpOut->fpTypeIModelTestStats : on.fpOut->fpTypeIIIModelTestStats;
       const QVRModelTestStats* b = typeI ? off.fpOut->fpTypeIModelTestStats : off.fpOut->fpTypeIIIModelTestStats;
-      ASSERT_EQ(a->GetNEffects(), b->GetNEffects());
-      for (int32_t e = 0; e < a->GetNEffects(); ++e) {
-        const Eigen::MatrixXd la = a->GetLMatrix(e).ToDense();
-        const Eigen::MatrixXd lb = b->GetLMatrix(e).ToDense();
-        ASSERT_EQ(la.rows(), lb.rows()) << typeI << " " << e;
+      // The terms: the intercept, then the effects.
+      const std::vector<const QVREffectTestResult*> ta = a->GetTerms();
+      const std::vector<const QVREffectTestResult*> tb = b->GetTerms();
+      ASSERT_EQ(ta.size(), static_cast<size_t>(a->GetNEffects()) + 1);
+      ASSERT_EQ(ta.size(), tb.size());
+      for (size_t t = 0; t < ta.size(); ++t) {
+        const Eigen::MatrixXd la = ta[t]->fL.ToDense();
+        const Eigen::MatrixXd lb = tb[t]->fL.ToDense();
+        ASSERT_EQ(la.rows(), lb.rows()) << typeI << " " << t;
         ASSERT_EQ(la.cols(), lb.cols());
         if (la.size() > 0) { EXPECT_LT((la - lb).cwiseAbs().maxCoeff(), 1e-7 * std::max(1.0, lb.cwiseAbs().maxCoeff())); }
-        EXPECT_EQ(a->GetRowIndices(e), b->GetRowIndices(e));
-        EXPECT_NEAR(a->GetTestStats(e).fDF, b->GetTestStats(e).fDF, 0.0);
+        EXPECT_EQ(ta[t]->fvRowIndices, tb[t]->fvRowIndices);
+        EXPECT_NEAR(ta[t]->fStats.fDF, tb[t]->fStats.fDF, 0.0);
       }
     }
     const MCRectMatrix& gefOn = on.fModel.Algorithm().GetInference()->GetGEFMatrix();

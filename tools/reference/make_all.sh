@@ -1,12 +1,23 @@
 #!/bin/sh
-# Regenerates every whole-fit reference fixture in tests/data/reference/
-# (data CSV + JSON results) with R. Needs Rscript with MASS, statmod, car,
-# ordinal, jsonlite and numDeriv. Run from anywhere:
+# Regenerates the reference fixtures in tests/data/reference/ (data CSV +
+# JSON results) with R. Needs Rscript with MASS, statmod, car, ordinal,
+# emmeans, geepack, jsonlite and numDeriv (Debian's r-cran-* packages).
+# Run from anywhere:
 #   sh tools/reference/make_all.sh
+# One script a line, so that new fixtures add a line.
 set -e
 cd "$(dirname "$0")/../.."
-for script in glm_normal glm_binomial glm_poisson glm_gamma_invgauss glm_negbin glm_tweedie \
-              ordinal_multinomial; do
+for script in \
+  glm_normal \
+  glm_binomial \
+  glm_poisson \
+  glm_gamma_invgauss \
+  glm_negbin \
+  glm_tweedie \
+  ordinal_multinomial \
+  constant_term_tests \
+  emmeans_glm \
+; do
   echo "== tools/reference/$script.R"
   Rscript "tools/reference/$script.R"
 done
