@@ -40,6 +40,8 @@ struct KVLDriverHost {
   // Files that no OUTFILE of the command may replace: the host's input files
   // and the result files it writes itself.
   std::vector<std::string> fvReservedFiles;
+  // Threads of the component's data passes (at least 1).
+  int fNThreads = 1;
   // Optional: the user's cancellation and the progress counters.
   KVLDriverCancellation* fpCancellation = nullptr;
   IKVLDriverProgress* fpProgress = nullptr;
