@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ProgressListener.h"
+#include "engine/QVRConvergenceChange.h"
 #include "engine/QVRDesignMatrix.h"
 #include "engine/QVRPostStatFactory.h"
 #include "engine/QVRPreStatFactory.h"
@@ -28,11 +29,7 @@ constexpr double kLogLikelihoodRounding = 1e-12;
 QVRStatus Warning(ErrorCode code) { return QVRStatus(code, true); }
 QVRStatus Error(ErrorCode code) { return QVRStatus(code, false); }
 
-// Absolute: |change|; relative: |change| / (|previous| + 1e-6).
-double Change(double current, double previous, QVR::ConvergenceType type) {
-  const double change = std::fabs(current - previous);
-  return type == QVR::ConvergenceType::Relative ? change / (std::fabs(previous) + 1e-6) : change;
-}
+using QVR::ConvergenceChange;
 
 } // namespace
 
@@ -220,7 +217,7 @@ void QVROptimizerForQVRM::ReportIteration(int32_t iteration) {
   // The value shown is the form the settings ask for; convergence keeps
   // judging the kernel (fLogLikelihood).
   fReportedLogLikelihood = fbAllInvalid ? MCMV::gMissingValue : fLogLikelihood;
-  if (fpListener != nullptr && !fbTestMode && fSettings.GetLLFuncType() == QVR::LogLikeType::Full &&
+  if (fpListener != nullptr && fSettings.GetLLFuncType() == QVR::LogLikeType::Full &&
       !MCMV::IsMissing(fReportedLogLikelihood)) {
     const double constant = ReportConstant();
     fReportedLogLikelihood = MCMV::IsMissing(constant) ? MCMV::gMissingValue : fReportedLogLikelihood + constant;
@@ -433,7 +430,7 @@ bool QVROptimizerForQVRM::CheckConvergence() {
   // 1. Log-likelihood (the kernel).
   const double llTol = fbTestMode ? fSettings.GetTestConvTol() : fSettings.GetLLConvTol();
   const QVR::ConvergenceType llType = fbTestMode ? fSettings.GetTestConvType() : fSettings.GetLLConvType();
-  if (llTol != 0.0 && !(llTol > Change(fLogLikelihood, fLogLikelihoodPrev, llType))) return false;
+  if (llTol != 0.0 && !(llTol > ConvergenceChange(fLogLikelihood, fLogLikelihoodPrev, llType))) return false;
   if (fbTestMode) return true;
 
   // 2. Parameters, with log φ and log k.
@@ -441,9 +438,10 @@ bool QVROptimizerForQVRM::CheckConvergence() {
   if (paramTol != 0.0) {
     const QVR::ConvergenceType type = fSettings.GetParamConvType();
     double largest = 0.0;
-    for (int32_t j = 0; j < fNParams; ++j) largest = std::max(largest, Change(fvBeta[j], fvBetaPrev[j], type));
-    if (fbPhiMLE) largest = std::max(largest, Change(std::log(fPhi), std::log(fPhiPrev), type));
-    if (fbKMLE) largest = std::max(largest, Change(std::log(fK), std::log(fKPrev), type));
+    for (int32_t j = 0; j < fNParams; ++j)
+      largest = std::max(largest, ConvergenceChange(fvBeta[j], fvBetaPrev[j], type));
+    if (fbPhiMLE) largest = std::max(largest, ConvergenceChange(std::log(fPhi), std::log(fPhiPrev), type));
+    if (fbKMLE) largest = std::max(largest, ConvergenceChange(std::log(fK), std::log(fKPrev), type));
     if (!(paramTol > largest)) return false;
   }
 

@@ -1,7 +1,5 @@
 #include "frontend/KVLDriverAvailability.h"
 
-#include "engine/QVRSettings.h"
-
 bool CheckAvailability(KVLValidSpecs& specs, ParserMessage& messages) {
   if (specs.IsRepeated()) {
     messages.GenericError(
@@ -22,19 +20,6 @@ bool CheckAvailability(KVLValidSpecs& specs, ParserMessage& messages) {
   if (!specs.GetOutfileParameter().empty()) {
     fileNotWritten("PARAMETER");
     specs.SetOutfileParameter({});
-  }
-  if (specs.GetChiSquareType() == QVR::ChiSquareType::LikelihoodRatio &&
-      specs.GetAnalysisType() != QVR::AnalysisType::None) {
-    messages.GenericWarning(
-        "Likelihood-ratio tests of model effects (ANALYSISTYPE with LR) are not available in this version of "
-        "korvel; no Tests of Model Effects table is shown.");
-  }
-  if (specs.GetCIType() == QVR::CIType::Profile) {
-    messages.GenericWarning(
-        "Profile-likelihood confidence intervals (CRITERIA CITYPE=PROFILE) are not available in this version of "
-        "korvel; Wald intervals are shown.");
-    specs.SetCIType(QVR::CIType::Wald);
-    if (QVR::QVRSettings* settings = specs.GetSettings()) settings->SetCIType(QVR::CIType::Wald);
   }
   return true;
 }

@@ -19,10 +19,13 @@
 #include "frontend/KVLTableLabels.h"
 #include "frontend/KVLTableLagrange.h"
 #include "frontend/KVLTableModelEffects.h"
+#include "frontend/KVLTableModelEffectsLR.h"
 #include "frontend/KVLTableModelInformation.h"
 #include "frontend/KVLTableNotes.h"
 #include "frontend/KVLTableOmnibus.h"
 #include "frontend/KVLTableParameterEstimates.h"
+#include "frontend/KVLTableProfileHistory.h"
+#include "frontend/KVLTableTestHistory.h"
 #include "frontend/KVLTableVariableInformation.h"
 #include "frontend/matrixfile/KVLInitialValuesReader.h"
 #include "frontend/matrixfile/KVLMatrixFileWriter.h"
@@ -468,10 +471,18 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
     KVLTableIterationHistory::Make(fProcedure, context, *fpMainHistory, stoppingCode, stats->fRedundancy);
   }
   KVLTableGradientHessian::Make(fProcedure, context, *stats);
+  if (fpTypeIHistory != nullptr)
+    KVLTableTestHistory::MakeTypeI(fProcedure, context, *fpTypeIHistory, stats->fpTypeILRStats, stats->fRedundancy);
+  if (fpTypeIIIHistory != nullptr) {
+    KVLTableTestHistory::MakeTypeIII(fProcedure, context, *fpTypeIIIHistory, stats->fpTypeIIILRStats,
+                                     stats->fRedundancy);
+  }
+  if (fpPLCIHistory != nullptr) KVLTableProfileHistory::Make(fProcedure, context, *fpPLCIHistory, *stats);
   KVLTableLagrange::Make(fProcedure, context, *stats);
   KVLTableGoodnessOfFit::Make(fProcedure, context, *stats);
   KVLTableOmnibus::Make(fProcedure, context, *stats);
   KVLTableModelEffects::Make(fProcedure, context, stats->fpTypeIModelTestStats, stats->fpTypeIIIModelTestStats);
+  KVLTableModelEffectsLR::Make(fProcedure, context, stats->fpTypeILRStats, stats->fpTypeIIILRStats);
   KVLTableParameterEstimates::Make(fProcedure, context, *stats);
   KVLTableCovariances::MakeCovariances(fProcedure, context, *stats);
   KVLTableCovariances::MakeCorrelations(fProcedure, context, *stats);

@@ -12,6 +12,8 @@
 #include "inference/QVROmnibusTest.h"
 #include "inference/QVROutputStats.h"
 #include "inference/scores/QVRScoreStats.h"
+#include "inference/lr/QVRTypeIIILRStats.h"
+#include "inference/lr/QVRTypeILRStats.h"
 #include "inference/emmeans/QVRMarginals.h"
 #include "inference/emmeans/QVRObservedCells.h"
 
@@ -45,6 +47,8 @@ void QVRAlgorithm::ResetFit() {
   fvEmmeansResults.clear();
   fpOutputStats.reset();
   fpOmnibusTest.reset();
+  fpTypeILRStats.reset();
+  fpTypeIIILRStats.reset();
   fpInference.reset();
   fpOptimizer.reset();
 }
@@ -139,14 +143,20 @@ QVRStatus& QVRAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter*
   if (!fStatus.IsError() && !fbSkipPostEstimation) {
     fpInference = std::make_unique<QVRInference>(*fpOptimizer);
     QVRStatus step;
-    QVR::AddWarning(fpInference->ComputeParameterStats(step), fvModelWarnings);
+    if (fpInference->ComputeParameterStats(step).IsCancelled()) fStatus = step;
+    QVR::AddWarning(step, fvModelWarnings);
     QVR::AddWarning(fpInference->ComputeCovarianceStats(step), fvModelWarnings);
   }
-  // 9. Wald effect tests with their estimable functions.
+  // 9. Wald effect tests with their estimable functions, then the
+  // likelihood-ratio tests, which take their Type III hypotheses from them.
   if (!fStatus.IsError() && !fbSkipPostEstimation && fpSettings->GetAnalysisType() != QVR::AnalysisType::None &&
       !invalidForLink) {
     QVRStatus tests;
-    if (fpInference->ComputeEffectTests(tests, fvTestWarnings).IsCancelled()) fStatus = tests;
+    if (fpInference->ComputeEffectTests(tests, fvTestWarnings).IsCancelled()) {
+      fStatus = tests;
+    } else if (fpSettings->GetChiSquareType() == QVR::ChiSquareType::LikelihoodRatio) {
+      ComputeLRTests();
+    }
   }
   // 10. The omnibus test against the null model.
   if (!fStatus.IsError() && fpSettings->GetOmnibusTest() && !invalidForLink && fpOptimizer->GetScale() > 0.0) {
@@ -165,6 +175,29 @@ QVRStatus& QVRAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter*
   return status = fStatus;
 }
 
+bool QVRAlgorithm::ComputeLRTests() {
+  using A = QVR::AnalysisType;
+  const A analysis = fpSettings->GetAnalysisType();
+  const double nu = fpInference->GetGoodnessOfFit().GetDegreesOfFreedom();
+  QVRStatus status;
+  if ((analysis == A::TypeIII || analysis == A::Both) && fpInference->GetTypeIIIModelTestStats() != nullptr) {
+    fpTypeIIILRStats = std::make_unique<QVRTypeIIILRStats>();
+    if (DoTypeIIILRTests(status, *fpOptimizer, *fpInference->GetTypeIIIModelTestStats(), nu, *fpTypeIIILRStats)
+            .IsCancelled()) {
+      fStatus = status;
+      return false;
+    }
+  }
+  if (analysis == A::TypeI || analysis == A::Both) {
+    fpTypeILRStats = std::make_unique<QVRTypeILRStats>();
+    if (DoTypeILRTests(status, *fpOptimizer, nu, *fpTypeILRStats).IsCancelled()) {
+      fStatus = status;
+      return false;
+    }
+  }
+  return true;
+}
+
 bool QVRAlgorithm::IsModelBuilt() const {
   return !fStatus.IsError() && fpOptimizer != nullptr && fpOptimizer->IsEstimationDone();
 }
@@ -177,6 +210,8 @@ QVRStatus& QVRAlgorithm::GetOutputStats(QVRStatus& status, const QVROutputStats*
   if (!fpOutputStats) {
     if (!fpInference) fpInference = std::make_unique<QVRInference>(*fpOptimizer);
     fpOutputStats = std::make_unique<QVROutputStats>(*fpOptimizer, *fpInference, fpOmnibusTest.get(), fvParameters);
+    fpOutputStats->fpTypeILRStats = fpTypeILRStats.get();
+    fpOutputStats->fpTypeIIILRStats = fpTypeIIILRStats.get();
   }
   if (outputStats != nullptr) *outputStats = fpOutputStats.get();
   return status = fStatus = QVRStatus();

@@ -25,6 +25,8 @@ class QVROptimizerForQVRM;
 class QVRInference;
 class QVROmnibusTest;
 class QVRScoreStats;
+class QVRTypeILRStats;
+class QVRTypeIIILRStats;
 struct QVREmmeansResult;
 
 class QVRAlgorithm final : public IQVRAlgorithm {
@@ -92,6 +94,9 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   int32_t GetOption() const { return fOption; }
   const QVRInference* GetInference() const { return fpInference.get(); }
   const QVROmnibusTest* GetOmnibusTest() const { return fpOmnibusTest.get(); }
+  // The likelihood-ratio effect tests (null unless asked for and run).
+  const QVRTypeILRStats* GetTypeILRStats() const { return fpTypeILRStats.get(); }
+  const QVRTypeIIILRStats* GetTypeIIILRStats() const { return fpTypeIIILRStats.get(); }
   QVROptimizerForQVRM* GetFittedOptimizer() const { return fpOptimizer.get(); }
   const QVRDesignMatrix* GetDesignMatrix() const { return fpDesignMatrix.get(); }
   const QVRFactorTables& GetFactorTables() const { return fFactorTables; }
@@ -100,6 +105,9 @@ class QVRAlgorithm final : public IQVRAlgorithm {
 
  private:
   void BuildEffectInfo();
+  // The likelihood-ratio tests of the settings' analysis type (Type III,
+  // then Type I); false after a stop request (in fStatus).
+  bool ComputeLRTests();
   // Every marginal-means request of the settings, in order, from the fitted
   // estimates and their covariance; an incomplete design first passes over
   // the records for the factor combinations they hold.
@@ -119,6 +127,8 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   std::vector<QVREffectInfo> fvEffectInfo;
   std::unique_ptr<QVROmnibusTest> fpOmnibusTest;
   std::unique_ptr<QVRScoreStats> fpScoreStats;
+  std::unique_ptr<QVRTypeILRStats> fpTypeILRStats;
+  std::unique_ptr<QVRTypeIIILRStats> fpTypeIIILRStats;
   std::vector<QVREmmeansResult> fvEmmeansResults;
   QVRFactorTables fFactorTables;
   std::vector<QVRRegrParameter> fvParameters;

@@ -20,6 +20,7 @@ for script in \
   emmeans_glm \
   glm_large_mean \
   na_cells_r \
+  lr_tests \
 ; do
   echo "== tools/reference/$script.R"
   Rscript "tools/reference/$script.R"
