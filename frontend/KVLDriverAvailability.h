@@ -3,11 +3,8 @@
 //
 //   REPEATED                       no repeated-measures component: an error,
 //                                  the command does not run
-//   SAVE                           no casewise scores: no variable is made
-//   OUTFILE COVB, CORB             no matrix file writer: no file is written
-//   OUTFILE MODEL, PARAMETER       no PMML export: no file is written
-//   CRITERIA INITIAL = 'file'      no initial-values reader: the fit starts
-//                                  from its own initial values
+//   OUTFILE MODEL, PARAMETER       no PMML export: no file is written (nor
+//                                  listed among the command's files)
 //
 // Each entry goes once its part of the system exists.
 #pragma once
