@@ -1,11 +1,8 @@
 // Parts of a command that this build of korvel cannot carry out yet, said
 // plainly before any data are read instead of being skipped in silence:
 //
-//   SAVE                           no casewise scores: no variable is made
-//   OUTFILE COVB, CORB             no matrix file writer: no file is written
-//   OUTFILE MODEL, PARAMETER       no PMML export: no file is written
-//   CRITERIA INITIAL = 'file'      no initial-values reader: the fit starts
-//                                  from its own initial values
+//   OUTFILE MODEL, PARAMETER       no PMML export: no file is written (nor
+//                                  listed among the command's files)
 //
 // Each entry goes once its part of the system exists.
 #pragma once

@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "frontend/KVLDriverCancellation.h"
 #include "frontend/KVLDriverProgress.h"
@@ -36,6 +37,9 @@ struct KVLDriverHost {
   IMessageSink* fpMessages = nullptr;
   // Where record files and developer dumps go.
   std::string fTempDir;
+  // Files that no OUTFILE of the command may replace: the host's input files
+  // and the result files it writes itself.
+  std::vector<std::string> fvReservedFiles;
   // Threads of the component's data passes (at least 1).
   int fNThreads = 1;
   // Optional: the user's cancellation and the progress counters.

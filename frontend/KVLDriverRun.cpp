@@ -31,6 +31,9 @@
 #include "frontend/KVLTableWorkingCorrelation.h"
 #include "gee/algorithm/GEEAlgorithm.h"
 #include "gee/inference/GEEInference.h"
+#include "frontend/matrixfile/KVLInitialValuesReader.h"
+#include "frontend/matrixfile/KVLMatrixFileWriter.h"
+#include "frontend/savevars/KVLSavedVariables.h"
 #include "frontend/emmeans/KVLTableEmmeans.h"
 #include "inference/QVRAlgorithm.h"
 #include "gee/algorithm/QVRAlgorithmFactory.h"
@@ -119,8 +122,10 @@ KVLRunOutcome KVLDriverRun::Run() {
     FirstPass();
     fpIter->Rewind();
     if (!Stopped()) SecondPass();
+    if (!Stopped()) PrepareFiles();
     fpIter->Rewind();
     if (!Stopped()) ThirdPass();
+    if (!Stopped()) FinishFiles();
   }
   fProcedure.ClearSplit();
   if (fpModelInfo != nullptr && !Stopped()) fpModelInfo->AddLinkInformation(fProcedure);
@@ -238,7 +243,7 @@ void KVLDriverRun::ThirdPass() {
 
 bool KVLDriverRun::CheckInitialValues(Split& split) {
   const std::vector<double>& values = fSpecs.GetInitValues();
-  if (values.empty()) return true;
+  if (values.empty() && !fpInitialValues) return true;
   // The list gives the parameters of the model, then the scale when it is
   // estimated by maximum likelihood; the parameters are known once the
   // component has read the group's records.
@@ -253,17 +258,24 @@ bool KVLDriverRun::CheckInitialValues(Split& split) {
     fStatusMessages.ReportStatus(status, Details(split));
     return false;
   }
-  const int expected = static_cast<int>(split.fpComponent->GetRegrParameters().size()) +
-                       (IsScaleEstimated(*split.fpSettings) ? 1 : 0);
+  const int nParameters = static_cast<int>(split.fpComponent->GetRegrParameters().size());
+  const bool withScale = IsScaleEstimated(*split.fpSettings);
+  const int expected = nParameters + (withScale ? 1 : 0);
   const char* problem = nullptr;
-  if (fNInitialValuesExpected >= 0 && expected != fNInitialValuesExpected) {
+  if (fpInitialValues) {
+    // A file gives each group its own row.
+    if (!TakeInitialFileValues(split, nParameters, withScale))
+      problem = "The initial values file or list contains invalid or insufficient data...";
+  } else if (fNInitialValuesExpected >= 0 && expected != fNInitialValuesExpected) {
     problem = "The same list of initial values must be applicable to all split files ...";
   } else if (static_cast<int>(values.size()) != expected) {
     problem = "The initial values file or list contains invalid or insufficient data...";
+  } else {
+    split.fvInitialValues = values;
   }
   fNInitialValuesExpected = expected;
   if (problem == nullptr) return true;
-  // The list is the command's: no group can be fitted from it.
+  // The values are the command's: no group can be fitted from them.
   split.fStatus = QVRStatus(ErrorCode::InitialParameterNumberInvalid, false);
   fRunStatus = split.fStatus;
   fParser.GenericError(problem);
@@ -321,7 +333,8 @@ void KVLDriverRun::Fit(Split& split) {
     split.fpRecords.reset();
     return;
   }
-  if (!fSpecs.GetInitValues().empty()) settings.SetInitParams(fSpecs.GetInitValues());
+  if (!split.fvInitialValues.empty()) settings.SetInitParams(split.fvInitialValues);
+  if (!MCMV::IsMissing(split.fInitialK)) settings.SetInitDistParam(split.fInitialK);
 
   split.fpRecords->NewPass();
   AttachListeners(settings);
@@ -495,5 +508,6 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   }
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIModelTestStats, false);
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIIIModelTestStats, true);
+  RecordFittedSplit(split, context, *stats);
   KVLTableEmmeans::Make(fProcedure, context, component);
 }

@@ -11,6 +11,7 @@
 #include "inference/QVRLMTestFactory.h"
 #include "inference/QVROmnibusTest.h"
 #include "inference/QVROutputStats.h"
+#include "inference/scores/QVRScoreStats.h"
 #include "inference/lr/QVRTypeIIILRStats.h"
 #include "inference/lr/QVRTypeILRStats.h"
 #include "inference/emmeans/QVRMarginals.h"
@@ -42,6 +43,7 @@ QVRDataSummary QVRAlgorithm::GetDataStats() const {
 const QVROptimizer* QVRAlgorithm::GetOptimizer() const { return fpOptimizer.get(); }
 
 void QVRAlgorithm::ResetFit() {
+  fpScoreStats.reset();
   fvEmmeansResults.clear();
   fpOutputStats.reset();
   fpOmnibusTest.reset();
@@ -267,9 +269,25 @@ const QVREmmeansResult* QVRAlgorithm::GetEmmeans(int32_t index) {
   return &fvEmmeansResults[static_cast<size_t>(index)];
 }
 
-QVRStatus& QVRAlgorithm::Score(QVRStatus& status, const MCCommon::Record&, QVRScoreOutput*, const int32_t*) {
+QVRStatus& QVRAlgorithm::Score(QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
+                               const int32_t* scoreType) {
   if (!IsModelBuilt()) return status = Error(ErrorCode::ModelNotBuilt);
-  return status = Error(ErrorCode::ScoringFailed);
+  if (!fpScoreStats) {
+    fpScoreStats = std::make_unique<QVRScoreStats>(*fpSettings, *fpDesignMatrix);
+    fpScoreStats->SetParameters(fpOptimizer->GetOriginalEstimates());
+    if (fpInference) fpScoreStats->SetCovariance(fpInference->GetCovariance());
+    fpScoreStats->SetScale(fpOptimizer->GetScale());
+    if (fpSettings->GetDistType() == QVR::DistributionType::NegativeBinomial) fpScoreStats->SetK(fpOptimizer->GetK());
+    fpScoreStats->SetNNonRedundant(fpOptimizer->GetNNonRedundant());
+  }
+  if (scoreType != nullptr && fpScoreStats->SetScoreType(status, *scoreType).IsError()) {
+    status = Error(ErrorCode::InvalidScoreType);
+    if (!fStatus.IsError()) fStatus = status;
+    return status;
+  }
+  if (!fpScoreStats->IsScoreTypeValid()) return status = Error(ErrorCode::NoScoreSettings);
+  if (output == nullptr) return status = Error(ErrorCode::InternalError);
+  return fpScoreStats->ScoreAll(status, record, *output);
 }
 
 QVRStatus& QVRAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata*, std::ostream&, bool) {

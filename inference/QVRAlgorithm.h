@@ -24,6 +24,7 @@ class QVRDesignMatrix;
 class QVROptimizerForQVRM;
 class QVRInference;
 class QVROmnibusTest;
+class QVRScoreStats;
 class QVRTypeILRStats;
 class QVRTypeIIILRStats;
 struct QVREmmeansResult;
@@ -73,8 +74,11 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   // ModelNotBuilt unless built (stored as the component status); otherwise
   // success (stored), creating the statistics on first use.
   QVR::QVRStatus& GetOutputStats(QVR::QVRStatus& status, const QVROutputStats** outputStats) override;
-  // Casewise scores are not computed by this component yet: ModelNotBuilt
-  // before a build, the error ScoringFailed after it.
+  // ModelNotBuilt unless built. The scorer is made on first use from the
+  // fit (estimates, covariance, scale, k, non-redundant parameters); a given
+  // score type is set first, and one the scorer refuses is the error
+  // InvalidScoreType, which also becomes the component status unless that
+  // is an error already. Then the record's scores (QVRScoreStats::ScoreAll).
   QVR::QVRStatus& Score(QVR::QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
                         const int32_t* scoreType) override;
   // PMML export is not written by this component yet: ModelNotBuilt before a
@@ -127,6 +131,7 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   QVR::QVRWarningList fvEmmeansWarnings;
   std::vector<QVREffectInfo> fvEffectInfo;
   std::unique_ptr<QVROmnibusTest> fpOmnibusTest;
+  std::unique_ptr<QVRScoreStats> fpScoreStats;
   std::unique_ptr<QVRTypeILRStats> fpTypeILRStats;
   std::unique_ptr<QVRTypeIIILRStats> fpTypeIIILRStats;
   std::vector<QVREmmeansResult> fvEmmeansResults;

@@ -14,6 +14,7 @@
 #include "inference/QVROutputStats.h"
 #include "inference/emmeans/QVRMarginals.h"
 #include "inference/emmeans/QVRObservedCells.h"
+#include "inference/scores/QVRScoreStats.h"
 
 using QVR::ErrorCode;
 using QVR::QVRStatus;
@@ -49,6 +50,7 @@ QVRDataSummary GEEAlgorithm::GetDataStats() const {
 const QVROptimizer* GEEAlgorithm::GetOptimizer() const { return fpOptimizer.get(); }
 
 void GEEAlgorithm::ResetFit() {
+  fpScoreStats.reset();
   fvEmmeansResults.clear();
   fpOutputStats.reset();
   fpGoodnessOfFit.reset();
@@ -299,9 +301,25 @@ const QVREmmeansResult* GEEAlgorithm::GetEmmeans(int32_t index) {
   return &fvEmmeansResults[static_cast<size_t>(index)];
 }
 
-QVRStatus& GEEAlgorithm::Score(QVRStatus& status, const MCCommon::Record&, QVRScoreOutput*, const int32_t*) {
+QVRStatus& GEEAlgorithm::Score(QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
+                               const int32_t* scoreType) {
   if (!IsModelBuilt()) return status = Error(ErrorCode::ModelNotBuilt);
-  return status = Error(ErrorCode::ScoringFailed);
+  if (!fpScoreStats) {
+    fpScoreStats = std::make_unique<QVRScoreStats>(*fpSettings, *fpDesignMatrix);
+    fpScoreStats->SetParameters(fpOptimizer->GetOriginalEstimates());
+    if (fpInference) fpScoreStats->SetCovariance(fpInference->GetCovariance());
+    fpScoreStats->SetScale(fpOptimizer->GetScale());
+    if (fpSettings->GetDistType() == QVR::DistributionType::NegativeBinomial) fpScoreStats->SetK(fpOptimizer->GetK());
+    fpScoreStats->SetNNonRedundant(fpOptimizer->GetNNonRedundantParams());
+  }
+  if (scoreType != nullptr && fpScoreStats->SetScoreType(status, *scoreType).IsError()) {
+    status = Error(ErrorCode::InvalidScoreType);
+    if (!fStatus.IsError()) fStatus = status;
+    return status;
+  }
+  if (!fpScoreStats->IsScoreTypeValid()) return status = Error(ErrorCode::NoScoreSettings);
+  if (output == nullptr) return status = Error(ErrorCode::InternalError);
+  return fpScoreStats->ScoreBasic(status, record, *output);
 }
 
 QVRStatus& GEEAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata*, std::ostream&, bool) {

@@ -39,6 +39,7 @@ class GEEOptimizer;
 class GEEInference;
 class GEEGoodnessOfFit;
 class QVRAlgorithm;
+class QVRScoreStats;
 
 class GEEAlgorithm final : public IQVRAlgorithm {
  public:
@@ -70,8 +71,11 @@ class GEEAlgorithm final : public IQVRAlgorithm {
   // outside the requests.
   const QVREmmeansResult* GetEmmeans(int32_t index) override;
   QVR::QVRStatus& GetOutputStats(QVR::QVRStatus& status, const QVROutputStats** outputStats) override;
-  // Casewise scores are not computed for a GEE model yet: ModelNotBuilt
-  // before a build, the error ScoringFailed after it.
+  // Casewise scores of one record (the basic statistics only: predicted
+  // values with their standard errors from the fit's covariance, raw and
+  // Pearson residuals); ModelNotBuilt before a build, InvalidScoreType for a
+  // type the scorer refuses (an extended statistic), NoScoreSettings
+  // without a valid type.
   QVR::QVRStatus& Score(QVR::QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
                         const int32_t* scoreType) override;
   // PMML export of a GEE model is not written yet: ModelNotBuilt before a
@@ -113,6 +117,7 @@ class GEEAlgorithm final : public IQVRAlgorithm {
   std::unique_ptr<GEEInference> fpInference;
   std::unique_ptr<GEEGoodnessOfFit> fpGoodnessOfFit;
   std::unique_ptr<QVROutputStats> fpOutputStats;
+  std::unique_ptr<QVRScoreStats> fpScoreStats;
   std::unique_ptr<QVRAlgorithm> fpIndependence;
   QVR::QVRWarningList fvModelWarnings;
   QVR::QVRWarningList fvTestWarnings;

@@ -263,6 +263,54 @@ TEST(GEEProgram, OrdinalMultinomialWithBlockWorkingCorrelation) {
   EXPECT_TRUE(Tables(document, "GoodnessOfFit").empty());
 }
 
+TEST(GEEProgram, SavedVariablesAreTheBasicScoresOfTheFit) {
+  // XBPRED, MEANPRED and PEARSONRESID from the fixture's estimates, case by
+  // case; LEVERAGE is not taken with REPEATED.
+  ScratchDir dir;
+  std::string command = kCommand;
+  command.insert(command.size() - 1, " /SAVE XBPRED MEANPRED PEARSONRESID LEVERAGE");
+  const std::string saved = dir.File("saved.csv");
+  const RunResult r =
+      RunKorvel({"--data", Example("respiratory.csv"), "--dictionary", Example("respiratory.json"), "--save-data",
+                 saved, "--format", "json", "--output", dir.File("out.json"), "--no-progress", "--command", command},
+                dir);
+  ASSERT_EQ(r.fExit, 0) << r.fErr;
+  EXPECT_NE(r.fErr.find("LEVERAGE"), std::string::npos) << r.fErr;
+  const json fixture = json::parse(ReadFile(TestData("reference/gee_binomial_exchangeable_respiratory.json")));
+  std::vector<double> b;  // intercept, [treat=A], [treat=P], [sex=F], [sex=M], age, baseline
+  for (const json& p : fixture["parameters"]) b.push_back(p["estimate"].get<double>());
+
+  std::stringstream in(ReadFile(saved));
+  std::string line;
+  std::getline(in, line);
+  std::vector<std::string> header;
+  {
+    std::stringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) header.push_back(field);
+  }
+  const auto column = [&header](const std::string& name) {
+    return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  const size_t xb = column("XBPredicted");
+  const size_t mean = column("MeanPredicted");
+  const size_t pearson = column("PearsonResidual");
+  ASSERT_LT(pearson, header.size()) << line;
+  EXPECT_EQ(column("Leverage"), header.size());
+  int n = 0;
+  for (; std::getline(in, line); ++n) {
+    std::vector<double> v;
+    std::stringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) v.push_back(std::stod(field));
+    // center,id,treat,sex,age,baseline,visit,outcome: codes 0 are Active and Female.
+    const double eta = b[0] + (v[2] == 0 ? b[1] : 0.0) + (v[3] == 0 ? b[3] : 0.0) + b[5] * v[4] + b[6] * v[5];
+    const double mu = 1.0 / (1.0 + std::exp(-eta));
+    ExpectClose(v[xb], eta, "XBPredicted, case " + std::to_string(n));
+    ExpectClose(v[mean], mu, "MeanPredicted, case " + std::to_string(n));
+    ExpectClose(v[pearson], (v[7] - mu) / std::sqrt(mu * (1.0 - mu)), "PearsonResidual, case " + std::to_string(n));
+  }
+  EXPECT_EQ(n, 444);
+}
+
 struct BadData {
   const char* fName;
   const char* fData;
