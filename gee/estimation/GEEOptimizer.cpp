@@ -244,6 +244,14 @@ QVRStatus& GEEOptimizer::Evaluate(QVRStatus& status, std::span<const double> bet
   return fpStatFactory->Compute(status, beta, r, phi, middle);
 }
 
+QVRStatus& GEEOptimizer::FullInformation(QVRStatus& status, MCSymMatrix& information) {
+  fpStatFactory->SetRedundancy(MCBitSet());
+  fpStatFactory->Compute(status, fvBeta, fR, fPhi, false);
+  if (!status.IsError()) information = fpStatFactory->GetHessian();
+  fpStatFactory->SetRedundancy(fInitRedunInfo);
+  return status;
+}
+
 QVRStatus& GEEOptimizer::IndependenceInformation(QVRStatus& status, MCSymMatrix& information) {
   MCSymMatrix identity;
   fpWorkCorr->Independent(status, identity);

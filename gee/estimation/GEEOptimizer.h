@@ -76,6 +76,11 @@ class GEEOptimizer final : public QVROptimizer {
   // non-redundant parameters): the gradient and information of constrained
   // fits and of the score tests; `middle` adds M.
   QVR::QVRStatus& Evaluate(QVR::QVRStatus& status, std::span<const double> beta, double phi, bool middle);
+  // The information Σ f D′V⁻¹D at the final β, R and φ over every
+  // parameter, the aliased ones included (design coordinates): the
+  // cross-product matrix whose linear relations define the hypotheses of
+  // the effect tests.
+  QVR::QVRStatus& FullInformation(QVR::QVRStatus& status, MCSymMatrix& information);
   // One independence pass at the final estimates (R = I): its information.
   QVR::QVRStatus& IndependenceInformation(QVR::QVRStatus& status, MCSymMatrix& information);
   void Display(const MCComponentDisplay::DisplayContext& display) const;

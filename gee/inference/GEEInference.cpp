@@ -98,12 +98,28 @@ QVRStatus& GEEInference::BuildEffectTestData(QVRStatus& status, QVREffectTestDat
   data.fpSettings = &fSettings;
   data.fpDesignMatrix = &design;
   data.fNonRedundant = FittedRowColumns(design, fFit.GetFinalRedundancy());
+  // The GEE information over every parameter, the aliased ones included:
+  // their linear relations are what makes a hypothesis average over the
+  // levels of the factors (the fit's own information is 0 in their rows).
+  MCSymMatrix information;
+  if (fFit.FullInformation(status, information).IsError()) {
+    if (status.IsCancelled()) return status;
+    return status = QVRStatus(ErrorCode::InternalError, true);
+  }
   if (!design.IsMultinomial()) {
-    data.fSSCP = fFit.GetHessian();
+    data.fSSCP = std::move(information);
     data.fbSSCPTransformed = design.IsTransformed();
     return status;
   }
-  if (!ThresholdSummedSSCP(design, fFit.GetOriginalHessian(), data.fSSCP))
+  // On the original scale: β̃ = T β gives T′ H T.
+  MCSymMatrix original;
+  if (design.IsTransformed()) {
+    if (!information.ComputeRTransSR(design.GetTransformT(), original))
+      return status = QVRStatus(ErrorCode::InternalError, true);
+  } else {
+    original = std::move(information);
+  }
+  if (!ThresholdSummedSSCP(design, original, data.fSSCP))
     return status = QVRStatus(ErrorCode::InternalError, true);
   data.fbSSCPTransformed = false;
   return status;
@@ -121,7 +137,8 @@ QVRStatus& GEEInference::ComputeEffectTests(QVRStatus& status, QVR::QVRWarningLi
   fpTester = std::make_unique<QVRModelTests>(fFit.GetOriginalEstimates(), fCovariance, QVR::StatTestType::ChiSquare,
                                              QVR::PAdjustType::LSD, fSettings.GetCILevel(), MCMV::gMissingValue);
   QVREffectTestData data;
-  if (BuildEffectTestData(status, data).IsWarning()) {
+  if (BuildEffectTestData(status, data).IsCancelled()) return status;
+  if (!status.IsOK()) {
     QVR::AddWarning(status, warnings);
     return status;
   }

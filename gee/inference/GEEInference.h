@@ -13,9 +13,10 @@
 // ComputeCovarianceFailed.
 //
 // Effect tests: the L matrices of Type I and Type III (QVRModelEffectTestTypeI
-// and III) built from the GEE information in place of X′WX — the matrix the
-// Fisher scoring of the estimating equations inverts — and the Wald
-// statistic of each under the chosen covariance.
+// and III) built from the GEE information Σ f D′V⁻¹D in place of X′WX — the
+// matrix the Fisher scoring of the estimating equations inverts, taken over
+// every parameter with the aliased ones — and the Wald statistic of each
+// under the chosen covariance.
 #pragma once
 
 #include <cstdint>
@@ -60,9 +61,10 @@ class GEEInference {
   // type whose Wald tests ran, on their L matrices; LMatrixNotExist (error)
   // when there are none. Warnings of the terms go to `warnings`.
   QVR::QVRStatus& ComputeScoreTests(QVR::QVRStatus& status, QVR::QVRWarningList& warnings);
-  // The cross-product matrix the effect tests sweep: the final information in
-  // the design's row coordinates (for the ordinal multinomial on the original
-  // scale with its thresholds summed into one location column).
+  // The cross-product matrix the effect tests sweep: the information over
+  // every parameter at the estimates, in the design's row coordinates (for
+  // the ordinal multinomial on the original scale with its thresholds
+  // summed into one location column).
   QVR::QVRStatus& BuildEffectTestData(QVR::QVRStatus& status, QVREffectTestData& data) const;
 
   // Original scale, regression parameters.

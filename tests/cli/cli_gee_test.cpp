@@ -78,6 +78,28 @@ void ExpectFixtureFit(const json& document) {
     }
   }
 
+  // The constant term's Type III hypothesis: the linear predictor averaged
+  // over the levels of treat and sex with the covariates at 0, l = (1, ½, ½,
+  // 0, 0) over (intercept, [treat=A], [sex=F], age, baseline); its Wald
+  // statistic (l′b)² / l′Vl under the robust covariance.
+  {
+    const std::vector<double> l{1.0, 0.5, 0.5, 0.0, 0.0};
+    std::vector<double> b;
+    for (const json& p : params) {
+      if (!p["redundant"].get<bool>() && p["name"] != "(Scale)") b.push_back(p["estimate"].get<double>());
+    }
+    ASSERT_EQ(b.size(), l.size());
+    const json& v = fixture["covariance_robust"];
+    double lb = 0.0;
+    double lvl = 0.0;
+    for (size_t i = 0; i < l.size(); ++i) {
+      lb += l[i] * b[i];
+      for (size_t j = 0; j < l.size(); ++j) lvl += l[i] * v[i][j].get<double>() * l[j];
+    }
+    ExpectClose(Cell(Row(tests, "(Intercept)"), Column(tests, "Wald Chi-Square", "Type III")), lb * lb / lvl,
+                "Type III (Intercept)");
+  }
+
   const json corr = Tables(document, "WorkingCorrelationMatrix").at(0);
   const json& r = fixture["working_correlation"];
   ASSERT_EQ(corr["rows"].size(), r.size());
