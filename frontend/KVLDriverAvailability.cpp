@@ -1,13 +1,6 @@
 #include "frontend/KVLDriverAvailability.h"
 
 bool CheckAvailability(KVLValidSpecs& specs, ParserMessage& messages) {
-  if (specs.IsRepeated()) {
-    messages.GenericError(
-        "Repeated-measures models (subcommand ^1) are not available in this version of korvel; the command is "
-        "not run.",
-        "REPEATED");
-    return false;
-  }
   // A file that is not written is not listed among the command's files either.
   const auto fileNotWritten = [&messages](const char* keyword) {
     messages.GenericWarning("OUTFILE ^1 is not available in this version of korvel; the file is not written.",

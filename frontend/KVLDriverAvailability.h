@@ -1,8 +1,6 @@
 // Parts of a command that this build of korvel cannot carry out yet, said
 // plainly before any data are read instead of being skipped in silence:
 //
-//   REPEATED                       no repeated-measures component: an error,
-//                                  the command does not run
 //   OUTFILE MODEL, PARAMETER       no PMML export: no file is written (nor
 //                                  listed among the command's files)
 //

@@ -53,9 +53,8 @@ void QVRAlgorithm::ResetFit() {
   fpOptimizer.reset();
 }
 
-void QVRAlgorithm::BuildEffectInfo() {
-  fvEffectInfo.clear();
-  const QVRDesignMatrix& design = *fpDesignMatrix;
+std::vector<QVREffectInfo> BuildEffectInfo(const QVRDesignMatrix& design) {
+  std::vector<QVREffectInfo> list;
   for (int32_t e = 0; e < design.GetNEffects(); ++e) {
     const QVRDesignMatrixEffect& effect = design.GetEffect(e);
     QVREffectInfo info;
@@ -67,7 +66,19 @@ void QVRAlgorithm::BuildEffectInfo() {
       effect.GetCategories(i, codes);
       info.fvCombinations.push_back(codes);
     }
-    fvEffectInfo.push_back(std::move(info));
+    list.push_back(std::move(info));
+  }
+  return list;
+}
+
+void DisplayEffectInfo(const MCComponentDisplay::DisplayContext& display, const std::vector<QVREffectInfo>& list) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    const QVREffectInfo& info = list[i];
+    display.DisplayI("info no.", static_cast<int64_t>(i));
+    display.DisplayI("index", info.fEffectIndex);
+    display.DisplayI("start", info.fFirstParameter);
+    display.DisplayI("number of values", info.fNValues);
+    for (const std::vector<int32_t>& combination : info.fvCombinations) display.DisplayIV("combination", combination);
   }
 }
 
@@ -83,7 +94,7 @@ QVRStatus& QVRAlgorithm::ReadData(QVRStatus& status, MCCommon::MultiPassRecordIt
   fpDesignMatrix = std::make_unique<QVRDesignMatrix>(*fpSettings);
   QVRStatus read;
   if (fpDesignMatrix->ReadRecords(read, iterator).IsError()) return status = fStatus = read;
-  BuildEffectInfo();
+  fvEffectInfo = BuildEffectInfo(*fpDesignMatrix);
   // The design matrix numbers the parameters: the thresholds of the response
   // categories that have data (the last such category has none), or the
   // intercept, then every observed category combination of each effect.
@@ -286,13 +297,6 @@ QVRStatus& QVRAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata*, s
 
 void QVRAlgorithm::Display(const MCComponentDisplay::DisplayContext& display) const {
   display.DisplayStart("QVRAlgorithm");
-  for (size_t i = 0; i < fvEffectInfo.size(); ++i) {
-    const QVREffectInfo& info = fvEffectInfo[i];
-    display.DisplayI("info no.", static_cast<int64_t>(i));
-    display.DisplayI("index", info.fEffectIndex);
-    display.DisplayI("start", info.fFirstParameter);
-    display.DisplayI("number of values", info.fNValues);
-    for (const std::vector<int32_t>& combination : info.fvCombinations) display.DisplayIV("combination", combination);
-  }
+  DisplayEffectInfo(display, fvEffectInfo);
   display.DisplayEnd("QVRAlgorithm");
 }

@@ -193,12 +193,14 @@ TEST(DriverRun, NoValidCaseIsANoteAndAFailedRun) {
 }
 
 TEST(DriverRun, PartsNotAvailableAreSaidPlainly) {
+  // REPEATED runs: a GEE model with its correlated-data summary.
   const RunOutput repeated =
-      RunCommand("id,y,x\n1,1,0.1\n1,2,0.4\n2,1,0.3\n2,4,0.9\n",
+      RunCommand("id,y,x\n1,1,0.1\n1,2,0.4\n2,1,0.3\n2,4,0.9\n3,0,0.5\n3,2,0.2\n",
                  "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /REPEATED SUBJECT=id.");
-  EXPECT_EQ(repeated.fOutcome, KVLRunOutcome::Failed);
-  EXPECT_EQ(repeated.CountMessages(MessageLevel::Error, "REPEATED"), 1) << repeated.Describe();
-  EXPECT_TRUE(repeated.fvTableIds.empty());
+  EXPECT_EQ(repeated.fOutcome, KVLRunOutcome::Completed) << repeated.Describe();
+  EXPECT_EQ(repeated.CountMessages(MessageLevel::Error, ""), 0) << repeated.Describe();
+  EXPECT_EQ(repeated.CountTables("CorrelatedDataSummary"), 1);
+  EXPECT_EQ(repeated.CountTables("ParameterEstimates"), 1);
 
   const RunOutput model = RunCommand(kCounts, "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /OUTFILE MODEL='m.xml'.");
   EXPECT_EQ(model.fOutcome, KVLRunOutcome::Completed);
