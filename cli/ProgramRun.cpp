@@ -208,6 +208,8 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   host.fpDocument = &document;
   host.fpMessages = &messages;
   host.fTempDir = tempDir.Value();
+  host.fApplication.fVersion = KORVEL_VERSION;
+  host.fApplication.fCopyright = "Copyright (c) the korvel developers";
   host.fpCancellation = &cancellation;
   host.fpProgress = &progress;
   if (o.fbDeveloperDisplay) host.fSwitches = KVLDeveloperSwitches{true, true, true, &err};

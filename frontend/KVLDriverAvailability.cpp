@@ -20,8 +20,6 @@ bool CheckAvailability(KVLValidSpecs& specs, ParserMessage& messages) {
   };
   if (specs.GetOutfileCovB()) fileNotWritten("COVB");
   if (specs.GetOutfileCorB()) fileNotWritten("CORB");
-  if (!specs.GetOutfileModel().empty()) fileNotWritten("MODEL");
-  if (!specs.GetOutfileParameter().empty()) fileNotWritten("PARAMETER");
   if (specs.GetInitFile()) {
     messages.GenericWarning(
         "Initial values files (CRITERIA INITIAL) are not read by this version of korvel; the fit starts from its "

@@ -5,7 +5,6 @@
 //                                  the command does not run
 //   SAVE                           no casewise scores: no variable is made
 //   OUTFILE COVB, CORB             no matrix file writer: no file is written
-//   OUTFILE MODEL, PARAMETER       no PMML export: no file is written
 //   CRITERIA INITIAL = 'file'      no initial-values reader: the fit starts
 //                                  from its own initial values
 //   ANALYSISTYPE (LR)              no likelihood-ratio effect tests: no

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "frontend/KVLApplicationInfo.h"
 #include "frontend/KVLDriverCancellation.h"
 #include "frontend/KVLDriverProgress.h"
 #include "frontend/KVLHostContext.h"
@@ -36,6 +37,8 @@ struct KVLDriverHost {
   IMessageSink* fpMessages = nullptr;
   // Where record files and developer dumps go.
   std::string fTempDir;
+  // The application's name, version and copyright notice (model files).
+  KVLApplicationInfo fApplication;
   // Optional: the user's cancellation and the progress counters.
   KVLDriverCancellation* fpCancellation = nullptr;
   IKVLDriverProgress* fpProgress = nullptr;

@@ -38,6 +38,7 @@
 #include "host/procedure/UAInpAdaptMsg.h"
 #include "host/procedure/UAProcDataSourceIter.h"
 
+class KVLModelFile;
 class KVLProcAdapter;
 class KVLRecordData;
 class KVLTableModelInformation;
@@ -83,6 +84,11 @@ class KVLDriverRun {
   bool CheckInitialValues(Split& split);
   void Fit(Split& split);
   void ReportFitWarnings(Split& split);
+  // ---- the model file (KVLDriverModelFile.cpp) ----
+  // A fitted group's PMML document, staged; a failure is reported.
+  void ExportModel(const Split& split);
+  // After the fits: the documents written and listed in the notes.
+  void CompleteModelFile();
   // Developer display of the component after its fit (a host switch).
   void ShowComponent(const IQVRAlgorithm& component, const QVR::QVRStatus& status) const;
   void AttachListeners(QVR::QVRSettings& settings);
@@ -110,6 +116,8 @@ class KVLDriverRun {
   std::vector<Split> fvSplits;
   QVR::QVRStatus fRunStatus;  // the run as a whole: the data set, the initial values
   int fNInitialValuesExpected = -1;  // by the first group checked
+  std::unique_ptr<KVLModelFile> fpModelFile;  // OUTFILE MODEL or PARAMETER
+  bool fbFileFailed = false;                  // a result file was not written
 
   // Attached to a group's settings only while it is fitted.
   std::unique_ptr<KVLIterationData> fpMainHistory;
