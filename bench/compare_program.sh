@@ -1,13 +1,21 @@
 #!/bin/sh
 # The korvel program end to end (read the CSV, encode, fit, tables) on a
 # Poisson model of N records with three 10-level factors and two covariates,
-# against R reading the same CSV with read.csv and fitting glm, in one run.
-# Prints both times, the ratio and korvel's peak memory (GNU time).
+# against R (read.csv + glm) and Python (pandas.read_csv + statsmodels
+# GLM.fit) reading the same CSV, in one run. Prints each one's wall-clock
+# time and peak resident memory (GNU time) and the ratios.
 #
-#   sh bench/compare_program.sh [N]        (from the repository root)
+#   sh bench/compare_program.sh [N] [THREADS]     (from the repository root)
+#
+# THREADS is korvel's --threads (default: the machine's cores). With
+# KORVEL_ONLY=1 only korvel runs (for sizes the others cannot hold).
+# The timings of the three are of whole processes on a shared machine: noisy;
+# the instruction counts of valgrind --tool=callgrind on korvel are the
+# stable figure.
 set -e
 cd "$(dirname "$0")/.."
 N=${1:-1000000}
+THREADS=${2:-}
 make build TARGET=korvel >/dev/null
 DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
@@ -23,13 +31,21 @@ y <- rpois(n, exp(0.3 + 0.05 * f1 - 0.04 * f2 + 0.02 * (f3 %% 3) + 0.4 * x1 - 0.
 write.csv(data.frame(y, f1, f2, f3, x1, x2), csv, row.names = FALSE, quote = FALSE)
 REOF
 
-COMMAND='KORVEL y BY f1 f2 f3 WITH x1 x2 /MODEL f1 f2 f3 x1 x2 DISTRIBUTION=POISSON LINK=LOG /PRINT FIT SUMMARY SOLUTION.'
-/usr/bin/time -v -o "$DIR/time.txt" ./build/korvel --no-progress --format json --output "$DIR/out.json" \
-  --data "$CSV" --command "$COMMAND" 2>"$DIR/err.txt" || { cat "$DIR/err.txt"; exit 1; }
-K_SECONDS=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s}' "$DIR/time.txt")
-K_PEAK=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$DIR/time.txt")
+# Wall-clock seconds and peak resident kilobytes of a GNU time -v report.
+seconds() { awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s}' "$1"; }
+peak() { awk -F': ' '/Maximum resident set size/ {print $2}' "$1"; }
 
-R_SECONDS=$(Rscript --vanilla - "$CSV" <<'REOF'
+COMMAND='KORVEL y BY f1 f2 f3 WITH x1 x2 /MODEL f1 f2 f3 x1 x2 DISTRIBUTION=POISSON LINK=LOG /PRINT FIT SUMMARY SOLUTION.'
+/usr/bin/time -v -o "$DIR/korvel.txt" ./build/korvel --no-progress --format json --output "$DIR/out.json" \
+  ${THREADS:+--threads "$THREADS"} --data "$CSV" --command "$COMMAND" 2>"$DIR/err.txt" || { cat "$DIR/err.txt"; exit 1; }
+K_SECONDS=$(seconds "$DIR/korvel.txt")
+K_PEAK=$(peak "$DIR/korvel.txt")
+echo "records $N"
+echo "korvel_seconds $K_SECONDS (read, encode, fit, tables; wall clock${THREADS:+, $THREADS threads})"
+echo "korvel_peak_rss_kb $K_PEAK"
+[ "${KORVEL_ONLY:-0}" = 1 ] && exit 0
+
+cat >"$DIR/r.R" <<'REOF'
 csv <- commandArgs(TRUE)[1]
 t <- system.time({
   d <- read.csv(csv)
@@ -38,9 +54,31 @@ t <- system.time({
 })[["elapsed"]]
 cat(t, "\n")
 REOF
-)
-echo "records $N"
-echo "korvel_seconds $K_SECONDS (read, encode, fit, tables; wall clock)"
-echo "korvel_peak_rss_kb $K_PEAK"
-echo "r_seconds $R_SECONDS (read.csv + glm)"
-awk -v k="$K_SECONDS" -v r="$R_SECONDS" 'BEGIN { printf "ratio korvel/R %.3f\n", k / r }'
+R_SECONDS=$(/usr/bin/time -v -o "$DIR/r.txt" Rscript --vanilla "$DIR/r.R" "$CSV")
+R_PEAK=$(peak "$DIR/r.txt")
+
+cat >"$DIR/py.py" <<'PYEOF'
+import sys, time
+t0 = time.perf_counter()
+import pandas as pd
+import statsmodels.api as sm
+d = pd.read_csv(sys.argv[1])
+X = pd.get_dummies(d[["f1", "f2", "f3"]].astype("category"), drop_first=True, dtype=float)
+X[["x1", "x2"]] = d[["x1", "x2"]]
+X = sm.add_constant(X)
+fit = sm.GLM(d["y"], X, family=sm.families.Poisson()).fit()
+print(time.perf_counter() - t0)
+PYEOF
+PY_SECONDS=$(/usr/bin/time -v -o "$DIR/py.txt" /usr/bin/python3 "$DIR/py.py" "$CSV")
+PY_PEAK=$(peak "$DIR/py.txt")
+
+echo "r_seconds $R_SECONDS (read.csv + glm, inside R)"
+echo "r_peak_rss_kb $R_PEAK"
+echo "pandas_statsmodels_seconds $PY_SECONDS (import, read_csv, dummies, GLM.fit)"
+echo "pandas_statsmodels_peak_rss_kb $PY_PEAK"
+awk -v k="$K_SECONDS" -v r="$R_SECONDS" -v p="$PY_SECONDS" -v km="$K_PEAK" -v rm="$R_PEAK" -v pm="$PY_PEAK" 'BEGIN {
+  printf "ratio R/korvel time %.2f\n", r / k
+  printf "ratio pandas+statsmodels/korvel time %.2f\n", p / k
+  printf "ratio korvel/R peak memory %.3f\n", km / rm
+  printf "ratio korvel/pandas+statsmodels peak memory %.3f\n", km / pm
+}'

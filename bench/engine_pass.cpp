@@ -1,11 +1,16 @@
-// One likelihood pass over 1,000,000 records with p = 30 parameters (three
-// 10-level factors, Poisson with log link, data transformation on, so every
-// row is dense), against a bare loop that forms the same rows and does the
-// same rank-one updates of the information matrix and nothing else. The
-// ratio of the two is the cost of the link, variance and log-likelihood
-// evaluations and of the gradient.
+// One likelihood pass over 1,000,000 records (Poisson with log link, three
+// 10-level factors and two covariates, data transformation on: p = 33), on
+// one and on two threads, against a bare kernel on the same rows: the same
+// chunked reading, the same sparse rows, and one sparse rank-one update of
+// the information per record with the frequency weight, nothing else. The
+// ratio pass / kernel on one thread is the cost of the link, variance and
+// log-likelihood evaluations and of the gradient; the ratio of the one- and
+// two-thread passes is the speed-up of the chunk-and-combine pass.
 //
 //   make bench && ./build/bench/bench_engine_pass
+//
+// Wall-clock figures on a shared machine are noisy; the instruction counts
+// of valgrind --tool=callgrind on the one-thread cases are the stable ones.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -15,6 +20,9 @@
 #include "engine/QVRModelEffect.h"
 #include "engine/QVRSettings.h"
 #include "engine/QVRStatFactory.h"
+#include "engine/passes/QVRChunkedPass.h"
+#include "engine/passes/QVRLikelihoodSums.h"
+#include "engine/passes/QVRRowPass.h"
 #include "host/math/MCMemoryRecordIter.h"
 
 namespace {
@@ -35,6 +43,12 @@ struct PassSetup {
       effect.AddFactor(f);
       settings.AddModelEffect(effect);
     }
+    for (int c = 4; c <= 5; ++c) {
+      settings.AddCovariate(c);
+      QVR::QVRModelEffect effect;
+      effect.AddCovariate(c);
+      settings.AddModelEffect(effect);
+    }
     settings.SetDistribution(QVR::DistributionType::Poisson);
     settings.SetLink(QVR::LinkType::Log);
     settings.SetScaleType(QVR::ScaleType::Fixed);
@@ -45,9 +59,13 @@ struct PassSetup {
     };
     std::vector<MCCommon::Record> records;
     records.reserve(kNRecords);
-    for (int i = 0; i < kNRecords; ++i)
+    for (int i = 0; i < kNRecords; ++i) {
+      const double x1 = static_cast<double>(next() % 2001) / 1000.0 - 1.0;
+      const double x2 = static_cast<double>(next() % 4001) / 1000.0 - 2.0;
       records.push_back(MCCommon::Record{static_cast<double>(next() % 5), static_cast<double>(next() % 10),
-                                         static_cast<double>(next() % 10), static_cast<double>(next() % 10)});
+                                         static_cast<double>(next() % 10), static_cast<double>(next() % 10), x1,
+                                         x2});
+    }
     iterator = MCCommon::MemoryRecordIter(std::move(records));
     dm = std::make_unique<QVRDesignMatrix>(settings);
     QVR::QVRStatus status;
@@ -62,8 +80,9 @@ PassSetup& Setup() {
   return setup;
 }
 
-void BM_StatFactoryPass(benchmark::State& state) {
+void BM_LikelihoodPass(benchmark::State& state) {
   PassSetup& setup = Setup();
+  setup.settings.SetNThreads(static_cast<int32_t>(state.range(0)));
   QVRStatFactory factory(*setup.dm);
   for (auto _ : state) {
     QVR::QVRStatus status;
@@ -72,30 +91,44 @@ void BM_StatFactoryPass(benchmark::State& state) {
     if (!status.IsOK()) state.SkipWithError("pass failed");
   }
   state.counters["p"] = setup.dm->GetParamSize();
+  state.counters["threads"] = static_cast<double>(state.range(0));
 }
 
-void BM_BareRowsAndRankOne(benchmark::State& state) {
+// The bare kernel: rows and rank-one updates only, through the same pass.
+struct KernelSlot {
+  QVRCrossProducts fSums;
+  QVRCompactRow fX;
+  void Clear() { fSums.Clear(); }
+  void Add(const QVRSparseRow& row) {
+    fX.Copy(row);
+    fSums.AddRankOne(fX, row.fFreqWeight);
+  }
+};
+
+void BM_BareSparseKernel(benchmark::State& state) {
   PassSetup& setup = Setup();
-  QVRActiveSet active;
-  active.Build(*setup.dm, nullptr);
-  QVRHessianMatrix hessian;
-  std::vector<double> xJ(static_cast<size_t>(active.Size()));
-  QVRDesignMatrixRow row;
+  setup.settings.SetNThreads(1);
+  const int32_t p = setup.dm->GetParamSize();
+  QVRCrossProducts total;
+  QVRRowPass<KernelSlot> work(*setup.dm, {[p, &setup] {
+                                            auto slot = std::make_unique<KernelSlot>();
+                                            slot->fSums.Reset(p);
+                                            slot->fX.Reserve(setup.dm->GetNEffects() + 1);
+                                            return slot;
+                                          },
+                                          nullptr, [&total](KernelSlot& s) { total.Combine(s.fSums); }});
+  QVRChunkedPass pass(*setup.dm);
   for (auto _ : state) {
     QVR::QVRStatus status;
-    hessian.Reset(setup.dm->GetParamSize(), active.Size(), 1.0, false, QVRHessianMatrix::Flags{});
-    setup.dm->NewPass();
-    while (setup.dm->NextRow(status, row)) {
-      active.Gather(row.fvEffectValues.data(), xJ.data());
-      hessian.AddRankOne(xJ.data(), row.fFreqWeight);
-    }
-    hessian.Finish(active);
-    benchmark::DoNotOptimize(hessian.GetHessian().GetElem(0, 0));
+    total.Reset(p);
+    pass.Run(status, work);
+    benchmark::DoNotOptimize(total.Symmetrize()[0]);
+    if (!status.IsOK()) state.SkipWithError("pass failed");
   }
 }
 
-BENCHMARK(BM_StatFactoryPass)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BareRowsAndRankOne)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LikelihoodPass)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_BareSparseKernel)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 

@@ -23,6 +23,7 @@ OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostrea
   ProgramOptions o;
   std::string format = "text";
   std::string delimiter = ",";
+  std::string naValues;
   bool progress = false;
   bool noProgress = false;
 
@@ -48,6 +49,15 @@ OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostrea
       ->type_name("DIR");
   app.add_option("--delimiter", delimiter, "Field delimiter of the data file (default ','; 'tab' for tabs)")
       ->type_name("C");
+  app.add_option("--threads", o.fNThreads,
+                 "Threads for the data passes (default: the machine's cores); the results do not depend on it")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
+  auto* naOption = app.add_option("--na-values", naValues,
+                 "Words read as missing values in numeric columns, besides empty fields: a comma-separated "
+                 "list that replaces the default 'NA,NaN' ('' for none)")
+      ->type_name("LIST");
+  app.set_version_flag("--version", std::string("korvel ") + KORVEL_VERSION, "Print the version and exit");
   auto* progressFlag = app.add_flag("--progress", progress, "Show progress on standard error");
   auto* noProgressFlag = app.add_flag("--no-progress", noProgress, "Show no progress");
   progressFlag->excludes(noProgressFlag);
@@ -94,6 +104,14 @@ OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostrea
     return {std::nullopt, kUsageError};
   }
   o.fDelimiter = *parsedDelimiter;
+  if (naOption->count() > 0) {
+    auto missingTokens = CsvMissingTokens::ParseList(naValues);
+    if (!missingTokens.Ok()) {
+      err << "Error: " << missingTokens.Error() << "\n";
+      return {std::nullopt, kUsageError};
+    }
+    o.fvMissingTokens = std::move(missingTokens.Value());
+  }
   if (progress) o.fProgress = true;
   if (noProgress) o.fProgress = false;
   return {std::move(o), 0};

@@ -2,8 +2,10 @@
 //
 //   korvel --data FILE.csv [--dictionary FILE.json] [--split VAR ...] [--weight VAR]
 //          [--format text|html|json] [--output FILE] [--save-data FILE.csv]
-//          [--temp-dir DIR] [--delimiter C] [--progress | --no-progress]
+//          [--temp-dir DIR] [--delimiter C] [--na-values LIST] [--threads N]
+//          [--progress | --no-progress]
 //          (--command 'KORVEL ...' | SYNTAX-FILE)
+//   korvel --help | --version
 #pragma once
 
 #include <optional>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/procedure/CsvMissingTokens.h"
 #include "host/procedure/OutputRenderer.h"
 
 struct ProgramOptions {
@@ -23,6 +26,8 @@ struct ProgramOptions {
   std::string fSaveDataPath;              // empty: the data set is not written
   std::string fTempDir;                   // empty: TMPDIR or /tmp
   char fDelimiter = ',';
+  int fNThreads = 0;                      // 0: the machine's cores
+  std::vector<std::string> fvMissingTokens = CsvMissingTokens::Defaults(); // missing in numeric columns
   std::optional<bool> fProgress;          // none: on when standard error is a terminal
   std::string fCommand;                   // the command text of --command
   std::string fSyntaxPath;                // or the syntax file
@@ -30,7 +35,7 @@ struct ProgramOptions {
 };
 
 // The outcome of reading the command line: the options to run with, or the
-// exit status to end with at once (0 after --help, 2 after a usage error,
+// exit status to end with at once (0 after --help or --version, 2 after a usage error,
 // whose message has been written to `err`).
 struct OptionsResult {
   std::optional<ProgramOptions> fOptions;

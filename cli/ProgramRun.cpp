@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -187,6 +188,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   }
   CsvOptions csv;
   csv.fDelimiter = o.fDelimiter;
+  csv.fvMissingTokens = o.fvMissingTokens;
   auto data = ReadDataSetFile(o.fDataPath, o.fDictionaryPath, csv);
   if (!data.Ok()) return usage(data.Error());
   IndependentDataStore& dataSet = *data.Value();
@@ -210,6 +212,8 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   host.fTempDir = tempDir.Value();
   host.fApplication.fVersion = KORVEL_VERSION;
   host.fApplication.fCopyright = "Copyright (c) the korvel developers";
+  // By default the data passes use every core the machine has online.
+  host.fNThreads = o.fNThreads > 0 ? o.fNThreads : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
   host.fpCancellation = &cancellation;
   host.fpProgress = &progress;
   if (o.fbDeveloperDisplay) host.fSwitches = KVLDeveloperSwitches{true, true, true, &err};

@@ -6,6 +6,7 @@
 #include "engine/QVRLinkFunc.h"
 #include "engine/QVRLogLikeFunc.h"
 #include "engine/QVRPearsonFunc.h"
+#include "engine/passes/QVRLikelihoodSums.h"
 #include "host/math/MCMV.h"
 
 namespace {
@@ -52,25 +53,21 @@ QVRAccumStats::QVRAccumStats(const IQVRLinkFunc* link, IQVRLogLikeFunc* logLike,
   fvSub.assign(t, 0.0);
 }
 
-void QVRAccumStats::BeginPass(const QVRActiveSet& active) {
-  std::fill(fvThresholdCompact.begin(), fvThresholdCompact.end(), -1);
-  for (int32_t i = 0; i < active.Size(); ++i) {
-    const int32_t param = active.GetParam(i);
-    if (param < static_cast<int32_t>(fvThresholdCompact.size())) fvThresholdCompact[param] = i;
-  }
+void QVRAccumStats::BeginPass(const QVRCompactSet& accumulated) {
+  for (size_t j = 0; j < fvThresholdCompact.size(); ++j)
+    fvThresholdCompact[j] = accumulated.GetCompact(static_cast<int32_t>(j));
 }
 
-bool QVRAccumStats::Add(const QVRDesignMatrixRow& row, const double* beta, const double* xJ, double phi,
-                        bool expected, bool llOnly, QVRGradientVector& gradient, QVRHessianMatrix& hessian,
-                        QVRSeparationStats& separation) {
+bool QVRAccumStats::Add(const QVRRowResponse& row, double location, const QVRCompactRow& x, const double* thresholds,
+                        double phi, bool expected, bool llOnly, QVRLikelihoodSums& sums) {
   const int32_t r = row.fCategory;
   if (r < 0 || r >= fNCategories || !(phi > 0.0)) return false;
-  const double smallest = ComputeProbabilities(row, beta);
+  const double smallest = ComputeProbabilities(location, thresholds);
   const std::vector<double>& pi = fProb.GetProbabilities();
   const std::vector<double>& gamma = fProb.GetCumulative();
   const double pr = pi[r];
   if (MCMV::IsMissing(fpLogLikeFunc->AddKernel(1.0, pr, row.fFreqWeight, row.fOmegaWeight))) return false;
-  separation.Update(pr, smallest);
+  sums.fSeparation.Update(pr, smallest);
   if (llOnly) return true;
 
   const int32_t t = fOffsetOfIndex;
@@ -121,13 +118,13 @@ bool QVRAccumStats::Add(const QVRDesignMatrixRow& row, const double* beta, const
     sumM += rowSum;
     const int32_t cj = fvThresholdCompact[j];
     if (cj < 0) continue;
-    gradient.AddAt(cj, fvV[j]);
-    hessian.AddAt(cj, cj, fvDiag[j]);
-    if (j + 1 < t && fvThresholdCompact[j + 1] >= 0) hessian.AddAt(fvThresholdCompact[j + 1], cj, fvSub[j]);
-    hessian.AddColumn(cj, xJ, -rowSum);
+    sums.AddGradientAt(cj, fvV[j]);
+    sums.AddHessianAt(cj, cj, fvDiag[j]);
+    if (j + 1 < t && fvThresholdCompact[j + 1] >= 0) sums.AddHessianAt(fvThresholdCompact[j + 1], cj, fvSub[j]);
+    sums.AddColumn(cj, x, -rowSum);
   }
-  gradient.AddScaled(xJ, -sumV);
-  hessian.AddRankOne(xJ, sumM);
+  sums.AddGradient(x, -sumV);
+  sums.AddRankOne(x, sumM);
   return true;
 }
 

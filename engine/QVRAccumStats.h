@@ -38,10 +38,12 @@
 
 #include "engine/QVRDesignMatrixRow.h"
 #include "engine/QVRMultinomialProb.h"
-#include "engine/QVRStatFactoryAccumulators.h"
 
 class IQVRLinkFunc;
 class IQVRLogLikeFunc;
+class QVRCompactSet;
+class QVRLikelihoodSums;
+struct QVRCompactRow;
 class IQVRDevianceFunc;
 class IQVRPearsonFunc;
 
@@ -75,6 +77,9 @@ class QVRAccumStatsBase {
   // s = x′β over the effect positions plus the offset, then the category
   // probabilities of the row; returns the smallest of them.
   double ComputeProbabilities(const QVRDesignMatrixRow& row, const double* beta);
+  // The same for a location s already formed (thresholds: the first c − 1
+  // parameters).
+  double ComputeProbabilities(double s, const double* thresholds) { return fProb.Compute(thresholds, s); }
 
  protected:
   const IQVRLinkFunc* fpLink;
@@ -88,13 +93,18 @@ class QVRAccumStats : public QVRAccumStatsBase {
  public:
   QVRAccumStats(const IQVRLinkFunc* link, IQVRLogLikeFunc* logLike, int32_t nCategories, int32_t paramSize);
 
-  // Before a pass: the compact position of every threshold in the active set.
-  void BeginPass(const QVRActiveSet& active);
-  // One row (xJ its active values, gathered). Adds the log-likelihood and,
-  // unless llOnly, the gradient and the expected or observed information;
-  // updates the separation statistics. False for a bad record.
-  bool Add(const QVRDesignMatrixRow& row, const double* beta, const double* xJ, double phi, bool expected,
-           bool llOnly, QVRGradientVector& gradient, QVRHessianMatrix& hessian, QVRSeparationStats& separation);
+  // Before a pass: the compact position of every threshold among the
+  // accumulated positions.
+  void BeginPass(const QVRCompactSet& accumulated);
+  // The log-likelihood object the kernel goes to (one per chunk of a pass).
+  void SetLogLike(IQVRLogLikeFunc* logLike) { fpLogLikeFunc = logLike; }
+  // One record: its response part, its location s = o + x′β over the effect
+  // parameters, its effect values x at compact indices, and the thresholds
+  // (the first c − 1 parameters). Adds the log-likelihood and, unless llOnly,
+  // the gradient and the expected or observed information; updates the
+  // separation statistics. False for a bad record.
+  bool Add(const QVRRowResponse& row, double location, const QVRCompactRow& x, const double* thresholds, double phi,
+           bool expected, bool llOnly, QVRLikelihoodSums& sums);
 
   void Display(const MCComponentDisplay::DisplayContext& display) const override;
 

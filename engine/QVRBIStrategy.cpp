@@ -60,13 +60,13 @@ QVRBIDep::QVRBIDep(const QVR::QVRSettings& settings, bool nullModel)
       fSubpopulations(fKey.GetNWords()),
       fvKeyWords(static_cast<size_t>(fKey.GetNWords()), 0) {}
 
-bool QVRBIDep::CheckRecord(const MCCommon::Record& record) const {
+bool QVRBIDep::CheckRecord(MCCommon::RecordView record) const {
   const double y = qvrdetail::ColumnValue(record, fDepIndex);
   if (MCMV::IsMissing(y) || !(y > -0.5) || !(y < 1.5)) return false;
   return true;
 }
 
-void QVRBIDep::Accumulate(const MCCommon::Record& record, const int32_t* factorCodes, const QVRDesignMatrixRow& row) {
+void QVRBIDep::Accumulate(const MCCommon::Record& record, const int32_t* factorCodes, const QVRRowResponse& row) {
   fKey.Build(record, factorCodes, fvKeyWords.data());
   const int32_t i = fSubpopulations.Add(fvKeyWords.data());
   if (static_cast<size_t>(i) == fvEvents.size()) {
@@ -79,7 +79,7 @@ void QVRBIDep::Accumulate(const MCCommon::Record& record, const int32_t* factorC
   fvTrials[i] += weight;
 }
 
-void QVRBIDep::CompleteRow(QVRDesignMatrixRow& row) const {
+void QVRBIDep::CompleteRow(QVRRowResponse& row) const {
   const double code = static_cast<double>(static_cast<int32_t>(row.fDependent + 0.5));
   row.fDependent = code;
   row.fEvents = code;

@@ -32,11 +32,11 @@ class QVRSettings;
 class QVRBIStrategy {
  public:
   virtual ~QVRBIStrategy() = default;
-  virtual bool CheckRecord(const MCCommon::Record& record) const { return true; }
+  virtual bool CheckRecord(MCCommon::RecordView record) const { return true; }
   // factorCodes holds the category code of every factor of the settings.
-  virtual void Accumulate(const MCCommon::Record& record, const int32_t* factorCodes, const QVRDesignMatrixRow& row) {}
+  virtual void Accumulate(const MCCommon::Record& record, const int32_t* factorCodes, const QVRRowResponse& row) {}
   virtual void Finalize(const QVRFactorCounts& counts) {}
-  virtual void CompleteRow(QVRDesignMatrixRow& row) const {}
+  virtual void CompleteRow(QVRRowResponse& row) const {}
   // Number of subpopulations gathered in the first pass (0 when none are kept).
   virtual int32_t GetNSubpopulations() const { return 0; }
 };
@@ -75,9 +75,9 @@ std::vector<int32_t> NullModelColumns(const QVR::QVRSettings& settings);
 class QVRBIDep : public QVRBIStrategy {
  public:
   explicit QVRBIDep(const QVR::QVRSettings& settings);
-  bool CheckRecord(const MCCommon::Record& record) const override;
-  void Accumulate(const MCCommon::Record& record, const int32_t* factorCodes, const QVRDesignMatrixRow& row) override;
-  void CompleteRow(QVRDesignMatrixRow& row) const override;
+  bool CheckRecord(MCCommon::RecordView record) const override;
+  void Accumulate(const MCCommon::Record& record, const int32_t* factorCodes, const QVRRowResponse& row) override;
+  void CompleteRow(QVRRowResponse& row) const override;
   int32_t GetNSubpopulations() const override { return fSubpopulations.GetSize(); }
 
   // Replay of subpopulation i (in order of first occurrence): its weighted
@@ -111,7 +111,7 @@ class QVRBIDepNullModel final : public QVRBIDep {
 // the binomial variance of a proportion being μ(1 − μ)/trials.
 class QVRBIRM final : public QVRBIStrategy {
  public:
-  void CompleteRow(QVRDesignMatrixRow& row) const override { row.fOmegaWeight *= row.fTrials; }
+  void CompleteRow(QVRRowResponse& row) const override { row.fOmegaWeight *= row.fTrials; }
 };
 
 // The response strategy for the settings: QVRBIDep or its null model for a

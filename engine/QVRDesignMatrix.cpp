@@ -81,35 +81,38 @@ QVRDesignMatrix::QVRDesignMatrix(const QVR::QVRSettings& settings)
 
 QVRDesignMatrix::~QVRDesignMatrix() = default;
 
-bool QVRDesignMatrix::ReadCodes(const MCCommon::Record& record) const {
+bool QVRDesignMatrix::ReadCodes(MCCommon::RecordView record, int32_t* codes) const {
   const int32_t size = record.Size();
   for (size_t i = 0; i < fvFactors.size(); ++i) {
     const int32_t column = fvFactors[i];
     if (column < 0 || column >= size) return false;
     const int32_t code = QVRFactorTables::CategoryCode(record[column], fvFactorSizes[i]);
     if (code < 0) return false;
-    fvCodes[i] = code;
+    codes[i] = code;
+  }
+  return true;
+}
+
+bool QVRDesignMatrix::IsValid(MCCommon::RecordView record, bool skipResponse, int32_t* codes) const {
+  if (!skipResponse) {
+    if (!fpDPStrategy->CheckRecord(record) || !fpFWStrategy->CheckRecord(record) ||
+        !fpOWStrategy->CheckRecord(record) || !fpBIStrategy->CheckRecord(record))
+      return false;
+  }
+  if (!fpOFStrategy->CheckRecord(record)) return false;
+  if (!ReadCodes(record, codes)) return false;
+  const int32_t size = record.Size();
+  for (const int32_t column : fvCovariates) {
+    if (column < 0 || column >= size) return false;
+    const double value = record[column];
+    if (MCMV::IsMissing(value) || value != value) return false;
   }
   return true;
 }
 
 QVRStatus& QVRDesignMatrix::ValidateRecord(QVRStatus& status, const MCCommon::Record& record,
                                            bool skipResponse) const {
-  status = Warning(QVR::ErrorCode::InvalidRecords);
-  if (!skipResponse) {
-    if (!fpDPStrategy->CheckRecord(record) || !fpFWStrategy->CheckRecord(record) ||
-        !fpOWStrategy->CheckRecord(record) || !fpBIStrategy->CheckRecord(record))
-      return status;
-  }
-  if (!fpOFStrategy->CheckRecord(record)) return status;
-  if (!ReadCodes(record)) return status;
-  const int32_t size = record.Size();
-  for (const int32_t column : fvCovariates) {
-    if (column < 0 || column >= size) return status;
-    const double value = record[column];
-    if (MCMV::IsMissing(value) || value != value) return status;
-  }
-  status = QVRStatus();
+  status = IsValid(record, skipResponse, fvCodes.data()) ? QVRStatus() : Warning(QVR::ErrorCode::InvalidRecords);
   return status;
 }
 
@@ -244,6 +247,7 @@ QVRStatus& QVRDesignMatrix::FinishFirstPass(QVRStatus& status) {
   }
   fScratchRow.fvEffectValues.assign(static_cast<size_t>(fRowSize), 0.0);
   BuildTransformMaps();
+  fAccumulationMap.Build(*this);
   return status;
 }
 
@@ -273,7 +277,7 @@ void QVRDesignMatrix::BuildTransformMaps() {
   }
 }
 
-void QVRDesignMatrix::FillResponse(const MCCommon::Record& record, QVRDesignMatrixRow& row, bool skipResponse) const {
+void QVRDesignMatrix::FillResponse(MCCommon::RecordView record, QVRRowResponse& row, bool skipResponse) const {
   const bool dependentOK = !skipResponse || fpDPStrategy->CheckRecord(record);
   if (dependentOK) {
     fpDPStrategy->FillRow(record, row);
@@ -316,6 +320,49 @@ QVRStatus& QVRDesignMatrix::GetRow(QVRStatus& status, const MCCommon::Record& re
   }
   FillResponse(record, row, skipResponse);
   return status;
+}
+
+void QVRDesignMatrix::PrepareSparseRow(QVRSparseRow& row) const {
+  const size_t capacity = fvEffects.size() + 1;
+  row.fvPositions.assign(capacity, 0);
+  row.fvValues.assign(capacity, 0.0);
+  row.fNNonZero = 0;
+  row.fvCodes.assign(std::max<size_t>(fvFactors.size(), 1), 0);
+  size_t words = 1;
+  for (const auto& effect : fvEffects) words = std::max(words, static_cast<size_t>(effect->GetNKeyWords()));
+  row.fvKey.assign(words, 0);
+}
+
+bool QVRDesignMatrix::GetSparseRow(MCCommon::RecordView record, QVRSparseRow& row) const {
+  int32_t* codes = row.fvCodes.data();
+  if (!IsValid(record, false, codes) || !IsRecordAccepted(record)) return false;
+  int32_t* positions = row.fvPositions.data();
+  double* values = row.fvValues.data();
+  int32_t n = 0;
+  row.fbInvalid = false;
+  if (fbIntercept && !fbMultinomial) {
+    positions[0] = 0;
+    values[0] = 1.0;
+    n = 1;
+  }
+  for (const auto& effect : fvEffects) {
+    double value = effect->ComputeValue(record);
+    const int32_t pos = effect->FindPosition(codes, row.fvKey.data());
+    if (pos < 0 || MCMV::IsMissing(value)) {
+      row.fbInvalid = true;
+      continue;
+    }
+    const int32_t param = GetParamOfRowPosition(effect->GetStart() + pos);
+    // A covariate-only column is dense whatever its centring, so it is
+    // transformed here; a factor column keeps its raw value (see QVRSparseRow).
+    if (fbTransform && effect->GetNFactors() == 0) value = (value - fvCenters[param]) / fvScales[param];
+    positions[n] = param;
+    values[n] = value;
+    ++n;
+  }
+  row.fNNonZero = n;
+  FillResponse(record, row, false);
+  return true;
 }
 
 bool QVRDesignMatrix::NewPass() { return fpIterator != nullptr && fpIterator->NewPass(); }

@@ -44,6 +44,8 @@
 #include "engine/QVRFactorCounts.h"
 #include "engine/QVRRegrParameter.h"
 #include "engine/QVRStatus.h"
+#include "engine/design/QVRSparseRow.h"
+#include "engine/passes/QVRAccumulationMap.h"
 #include "host/math/MCRecordIterator.h"
 #include "host/math/MCRectMatrix.h"
 
@@ -83,6 +85,21 @@ class QVRDesignMatrix {
   QVR::QVRStatus& ReadRecords(QVR::QVRStatus& status, MCCommon::MultiPassRecordIter* iterator);
   void SetIterator(MCCommon::MultiPassRecordIter* iterator) { fpIterator = iterator; }
   MCCommon::MultiPassRecordIter* GetIterator() const { return fpIterator; }
+
+  // The sparse row of a record (engine/design/QVRSparseRow.h) for the data
+  // passes: false when the record is invalid (the same checks as
+  // ValidateRecord with the response, then IsRecordAccepted); otherwise the
+  // row is filled, with fbInvalid set when an effect value could not be
+  // formed. Reads nothing but the design matrix's fixed state and the row's
+  // own scratch, so it may run on several threads at once, one row each.
+  bool GetSparseRow(MCCommon::RecordView record, QVRSparseRow& row) const;
+  // Sizes a sparse row (and its scratch) for this design matrix, after the
+  // first pass.
+  void PrepareSparseRow(QVRSparseRow& row) const;
+  // The map between the transformed design's coefficients and the
+  // accumulation coordinates of the sparse rows (the identity without the
+  // data transformation); set by the first pass.
+  const QVRAccumulationMap& GetAccumulationMap() const { return fAccumulationMap; }
 
   // Reads the next valid row of the current pass. False at the end of the
   // data, or with status set to the error CantReadFile when the data could
@@ -145,11 +162,19 @@ class QVRDesignMatrix {
 
   void Display(const MCComponentDisplay::DisplayContext& display) const;
 
+ protected:
+  // Further checks of a derived design matrix on the sparse-row path (which
+  // does not call the virtual ValidateRecord). Like GetSparseRow it may run
+  // on several threads at once: it must read only fixed state.
+  virtual bool IsRecordAccepted(MCCommon::RecordView record) const { return true; }
+
  private:
-  // Category codes of every factor of the settings into fvCodes; false when
+  // Category codes of every factor of the settings into codes; false when
   // one is missing or out of range.
-  bool ReadCodes(const MCCommon::Record& record) const;
-  void FillResponse(const MCCommon::Record& record, QVRDesignMatrixRow& row, bool skipResponse) const;
+  bool ReadCodes(MCCommon::RecordView record, int32_t* codes) const;
+  // The checks of ValidateRecord, with the factor codes into codes.
+  bool IsValid(MCCommon::RecordView record, bool skipResponse, int32_t* codes) const;
+  void FillResponse(MCCommon::RecordView record, QVRRowResponse& row, bool skipResponse) const;
   QVR::QVRStatus& FinishFirstPass(QVR::QVRStatus& status);
   void BuildTransformMaps();
 
@@ -194,6 +219,7 @@ class QVRDesignMatrix {
   std::vector<double> fvBaseRow;  // the row of a record whose effect values are all 0
   MCRectMatrix fR;
   MCRectMatrix fT;
+  QVRAccumulationMap fAccumulationMap;
 
   mutable std::vector<int32_t> fvCodes;
   std::vector<int32_t> fvReplayColumns;

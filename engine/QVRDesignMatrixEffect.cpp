@@ -16,7 +16,6 @@ QVRDesignMatrixEffect::QVRDesignMatrixEffect(const QVR::QVRModelEffect& effect, 
       fPacker(factorSizes),
       fNKeyWords(fPacker.GetNUnits()),
       fDictionary(fPacker.GetNUnits()),
-      fvScratchCodes(fvFactors.size(), 0),
       fvScratchKey(static_cast<size_t>(fPacker.GetNUnits()), 0) {
   for (const int32_t column : effect.GetCovariates()) {
     bool seen = false;
@@ -33,7 +32,7 @@ QVRDesignMatrixEffect::QVRDesignMatrixEffect(const QVR::QVRModelEffect& effect, 
   }
 }
 
-double QVRDesignMatrixEffect::ComputeValue(const MCCommon::Record& record) const {
+double QVRDesignMatrixEffect::ComputeValue(MCCommon::RecordView record) const {
   double product = 1.0;
   for (size_t i = 0; i < fvCovariates.size(); ++i) {
     double term = record[fvCovariates[i]];
@@ -50,12 +49,12 @@ double QVRDesignMatrixEffect::ComputeValue(const MCCommon::Record& record) const
 }
 
 int32_t QVRDesignMatrixEffect::FindPositionLong(const int32_t* allCodes) const {
-  PackCodes(allCodes, fvScratchKey.data());
+  fPacker.PackGathered(allCodes, fvSlots.data(), fvScratchKey.data());
   return fDictionary.Find(fvScratchKey.data());
 }
 
 void QVRDesignMatrixEffect::AddRecord(const int32_t* allCodes, double value, double w, bool transform) {
-  PackCodes(allCodes, fvScratchKey.data());
+  fPacker.PackGathered(allCodes, fvSlots.data(), fvScratchKey.data());
   const int32_t entry = fDictionary.Add(fvScratchKey.data());
   if (!transform) return;
   if (static_cast<size_t>(entry) == fvMoments.size()) fvMoments.emplace_back();

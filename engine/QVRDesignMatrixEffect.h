@@ -51,16 +51,23 @@ class QVRDesignMatrixEffect {
 
   // The product of the covariate powers of a record, or the missing value
   // when a power or product overflows. The record must hold the columns.
-  double ComputeValue(const MCCommon::Record& record) const;
+  double ComputeValue(MCCommon::RecordView record) const;
   // Position (0 … size − 1) of the record's combination, −1 when the
   // combination was not seen in the first pass. allCodes are the design
   // matrix's factor codes of the record.
   int32_t FindPosition(const int32_t* allCodes) const {
     uint64_t key[kMaxInlineWords];
     if (fNKeyWords > kMaxInlineWords) return FindPositionLong(allCodes);
-    PackCodes(allCodes, key);
+    fPacker.PackGathered(allCodes, fvSlots.data(), key);
     return fDictionary.Find(key);
   }
+  // The same with the packed key built in `key` (GetNKeyWords() words of the
+  // caller's scratch): safe to call from several threads at once.
+  int32_t FindPosition(const int32_t* allCodes, uint64_t* key) const {
+    fPacker.PackGathered(allCodes, fvSlots.data(), key);
+    return fDictionary.Find(key);
+  }
+  int32_t GetNKeyWords() const { return fNKeyWords; }
 
   // First pass: registers the record's combination and, when transforming,
   // adds its value with weight w to the column moments. Returns the entry.
@@ -79,10 +86,6 @@ class QVRDesignMatrixEffect {
 
  private:
   static constexpr int32_t kMaxInlineWords = 4;
-  void PackCodes(const int32_t* allCodes, uint64_t* key) const {
-    for (size_t i = 0; i < fvSlots.size(); ++i) fvScratchCodes[i] = allCodes[fvSlots[i]];
-    fPacker.Pack(fvScratchCodes.data(), key);
-  }
   int32_t FindPositionLong(const int32_t* allCodes) const;
 
   std::vector<int32_t> fvFactors;
@@ -96,7 +99,6 @@ class QVRDesignMatrixEffect {
   qvrpackedint fPacker;
   int32_t fNKeyWords = 1;
   QVRDictionary fDictionary;
-  mutable std::vector<int32_t> fvScratchCodes;
   mutable std::vector<uint64_t> fvScratchKey;
   // Moments of the nonzero values per dictionary entry (insertion order
   // until Finalize, then position order).

@@ -12,6 +12,10 @@
 // has none. Category: for the ordinal multinomial the index of the response
 // category among the categories observed in the first pass (−1 otherwise).
 //
+// The response part (QVRRowResponse) is shared with the sparse row of the
+// data passes (engine/design/QVRSparseRow.h), which carries the same record's
+// effect values as a list of non-zero positions.
+//
 // The row is reused from record to record: its vector is sized once and never
 // reallocated on the per-record path.
 #pragma once
@@ -21,8 +25,7 @@
 #include <cstdint>
 #include <vector>
 
-struct QVRDesignMatrixRow {
-  std::vector<double> fvEffectValues;  // "Effect values"
+struct QVRRowResponse {
   double fDependent = 0.0;             // "Dependent"
   double fEvents = 0.0;                // "Events"
   double fTrials = 1.0;                // "Trials"
@@ -30,6 +33,10 @@ struct QVRDesignMatrixRow {
   double fOmegaWeight = 1.0;           // "Omega weight"
   double fOffset = 0.0;                // "Offset"
   int32_t fCategory = -1;
-  void Display(const MCComponentDisplay::DisplayContext& display) const;
   bool fbInvalid = false;              // some effect value could not be formed
+};
+
+struct QVRDesignMatrixRow : QVRRowResponse {
+  std::vector<double> fvEffectValues;  // "Effect values"
+  void Display(const MCComponentDisplay::DisplayContext& display) const;
 };

@@ -4,45 +4,45 @@
 
 using qvrdetail::ColumnValue;
 
-bool QVRDPSingle::CheckRecord(const MCCommon::Record& record) const {
+bool QVRDPSingle::CheckRecord(MCCommon::RecordView record) const {
   const double y = ColumnValue(record, fDepIndex);
   if (MCMV::IsMissing(y) || y != y) return false;
   return fbAllowNegative || y >= 0.0;
 }
 
-void QVRDPSingle::FillRow(const MCCommon::Record& record, QVRDesignMatrixRow& row) const {
+void QVRDPSingle::FillRow(MCCommon::RecordView record, QVRRowResponse& row) const {
   const double y = record[fDepIndex];
   row.fDependent = y;
   row.fEvents = y;
   row.fTrials = 1.0;
 }
 
-bool QVRDPEventsTrials::CheckRecord(const MCCommon::Record& record) const {
+bool QVRDPEventsTrials::CheckRecord(MCCommon::RecordView record) const {
   const double events = ColumnValue(record, fEventsIndex);
   const double trials = ColumnValue(record, fTrialsIndex);
   if (MCMV::IsMissing(events) || MCMV::IsMissing(trials)) return false;
   return events >= 0.0 && trials > 0.0 && events <= trials;
 }
 
-void QVRDPEventsTrials::FillRow(const MCCommon::Record& record, QVRDesignMatrixRow& row) const {
+void QVRDPEventsTrials::FillRow(MCCommon::RecordView record, QVRRowResponse& row) const {
   row.fEvents = record[fEventsIndex];
   row.fTrials = record[fTrialsIndex];
   row.fDependent = row.fEvents / row.fTrials;
 }
 
-bool QVRDPEventsConstant::CheckRecord(const MCCommon::Record& record) const {
+bool QVRDPEventsConstant::CheckRecord(MCCommon::RecordView record) const {
   const double events = ColumnValue(record, fEventsIndex);
   if (MCMV::IsMissing(events)) return false;
   return events >= 0.0 && events <= fTrials;
 }
 
-void QVRDPEventsConstant::FillRow(const MCCommon::Record& record, QVRDesignMatrixRow& row) const {
+void QVRDPEventsConstant::FillRow(MCCommon::RecordView record, QVRRowResponse& row) const {
   row.fEvents = record[fEventsIndex];
   row.fTrials = fTrials;
   row.fDependent = row.fEvents / fTrials;
 }
 
-bool QVRWeightVar::CheckRecord(const MCCommon::Record& record) const {
+bool QVRWeightVar::CheckRecord(MCCommon::RecordView record) const {
   const double w = ColumnValue(record, fIndex);
   return !MCMV::IsMissing(w) && w > 0.0;
 }

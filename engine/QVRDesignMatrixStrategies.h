@@ -23,7 +23,7 @@ class QVRSettings;
 
 namespace qvrdetail {
 // The value of column index, or the missing value when the record is shorter.
-inline double ColumnValue(const MCCommon::Record& record, int32_t index) {
+inline double ColumnValue(MCCommon::RecordView record, int32_t index) {
   return index >= 0 && index < record.Size() ? record[index] : MCMV::gMissingValue;
 }
 } // namespace qvrdetail
@@ -33,11 +33,11 @@ inline double ColumnValue(const MCCommon::Record& record, int32_t index) {
 class IQVRDPStrategy {
  public:
   virtual ~IQVRDPStrategy() = default;
-  virtual bool CheckRecord(const MCCommon::Record& record) const = 0;
+  virtual bool CheckRecord(MCCommon::RecordView record) const = 0;
   // Dependent, events and trials of a record that passed CheckRecord.
-  virtual void FillRow(const MCCommon::Record& record, QVRDesignMatrixRow& row) const = 0;
+  virtual void FillRow(MCCommon::RecordView record, QVRRowResponse& row) const = 0;
   // First-pass totals of events and trials.
-  void Accumulate(const QVRDesignMatrixRow& row, double weight, QVREventsCount& counts) const {
+  void Accumulate(const QVRRowResponse& row, double weight, QVREventsCount& counts) const {
     counts.Add(row.fEvents, row.fTrials, weight);
   }
 };
@@ -47,8 +47,8 @@ class IQVRDPStrategy {
 class QVRDPSingle final : public IQVRDPStrategy {
  public:
   QVRDPSingle(int32_t depIndex, bool allowNegative) : fDepIndex(depIndex), fbAllowNegative(allowNegative) {}
-  bool CheckRecord(const MCCommon::Record& record) const override;
-  void FillRow(const MCCommon::Record& record, QVRDesignMatrixRow& row) const override;
+  bool CheckRecord(MCCommon::RecordView record) const override;
+  void FillRow(MCCommon::RecordView record, QVRRowResponse& row) const override;
 
  private:
   int32_t fDepIndex;
@@ -60,8 +60,8 @@ class QVRDPSingle final : public IQVRDPStrategy {
 class QVRDPEventsTrials final : public IQVRDPStrategy {
  public:
   QVRDPEventsTrials(int32_t eventsIndex, int32_t trialsIndex) : fEventsIndex(eventsIndex), fTrialsIndex(trialsIndex) {}
-  bool CheckRecord(const MCCommon::Record& record) const override;
-  void FillRow(const MCCommon::Record& record, QVRDesignMatrixRow& row) const override;
+  bool CheckRecord(MCCommon::RecordView record) const override;
+  void FillRow(MCCommon::RecordView record, QVRRowResponse& row) const override;
 
  private:
   int32_t fEventsIndex;
@@ -73,8 +73,8 @@ class QVRDPEventsTrials final : public IQVRDPStrategy {
 class QVRDPEventsConstant final : public IQVRDPStrategy {
  public:
   QVRDPEventsConstant(int32_t eventsIndex, double trials) : fEventsIndex(eventsIndex), fTrials(trials) {}
-  bool CheckRecord(const MCCommon::Record& record) const override;
-  void FillRow(const MCCommon::Record& record, QVRDesignMatrixRow& row) const override;
+  bool CheckRecord(MCCommon::RecordView record) const override;
+  void FillRow(MCCommon::RecordView record, QVRRowResponse& row) const override;
 
  private:
   int32_t fEventsIndex;
@@ -86,15 +86,15 @@ class QVRDPEventsConstant final : public IQVRDPStrategy {
 class IQVRWeightStrategy {
  public:
   virtual ~IQVRWeightStrategy() = default;
-  virtual bool CheckRecord(const MCCommon::Record& record) const = 0;
-  virtual double GetValue(const MCCommon::Record& record) const = 0;
+  virtual bool CheckRecord(MCCommon::RecordView record) const = 0;
+  virtual double GetValue(MCCommon::RecordView record) const = 0;
 };
 
 // No weight column: every record weighs 1.
 class QVRWeightNone final : public IQVRWeightStrategy {
  public:
-  bool CheckRecord(const MCCommon::Record&) const override { return true; }
-  double GetValue(const MCCommon::Record&) const override { return 1.0; }
+  bool CheckRecord(MCCommon::RecordView) const override { return true; }
+  double GetValue(MCCommon::RecordView) const override { return 1.0; }
 };
 
 // Weight column: present, not missing and > 0 (a weight of 0 or below makes
@@ -102,8 +102,8 @@ class QVRWeightNone final : public IQVRWeightStrategy {
 class QVRWeightVar final : public IQVRWeightStrategy {
  public:
   explicit QVRWeightVar(int32_t index) : fIndex(index) {}
-  bool CheckRecord(const MCCommon::Record& record) const override;
-  double GetValue(const MCCommon::Record& record) const override { return record[fIndex]; }
+  bool CheckRecord(MCCommon::RecordView record) const override;
+  double GetValue(MCCommon::RecordView record) const override { return record[fIndex]; }
 
  private:
   int32_t fIndex;
@@ -121,23 +121,23 @@ using QVROWVar = QVRWeightVar;
 class IQVROFStrategy {
  public:
   virtual ~IQVROFStrategy() = default;
-  virtual bool CheckRecord(const MCCommon::Record& record) const = 0;
-  virtual double GetValue(const MCCommon::Record& record) const = 0;
+  virtual bool CheckRecord(MCCommon::RecordView record) const = 0;
+  virtual double GetValue(MCCommon::RecordView record) const = 0;
 };
 
 // No offset: 0.
 class QVROFNone final : public IQVROFStrategy {
  public:
-  bool CheckRecord(const MCCommon::Record&) const override { return true; }
-  double GetValue(const MCCommon::Record&) const override { return 0.0; }
+  bool CheckRecord(MCCommon::RecordView) const override { return true; }
+  double GetValue(MCCommon::RecordView) const override { return 0.0; }
 };
 
 // A fixed offset value for every record.
 class QVROFValue final : public IQVROFStrategy {
  public:
   explicit QVROFValue(double value) : fValue(value) {}
-  bool CheckRecord(const MCCommon::Record&) const override { return true; }
-  double GetValue(const MCCommon::Record&) const override { return fValue; }
+  bool CheckRecord(MCCommon::RecordView) const override { return true; }
+  double GetValue(MCCommon::RecordView) const override { return fValue; }
 
  private:
   double fValue;
@@ -147,11 +147,11 @@ class QVROFValue final : public IQVROFStrategy {
 class QVROFVar final : public IQVROFStrategy {
  public:
   explicit QVROFVar(int32_t index) : fIndex(index) {}
-  bool CheckRecord(const MCCommon::Record& record) const override {
+  bool CheckRecord(MCCommon::RecordView record) const override {
     const double value = qvrdetail::ColumnValue(record, fIndex);
     return !MCMV::IsMissing(value) && value == value;
   }
-  double GetValue(const MCCommon::Record& record) const override { return record[fIndex]; }
+  double GetValue(MCCommon::RecordView record) const override { return record[fIndex]; }
 
  private:
   int32_t fIndex;

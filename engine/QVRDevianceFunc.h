@@ -21,6 +21,8 @@
 class IQVRDevianceFunc {
  public:
   virtual ~IQVRDevianceFunc() = default;
+  // An independent copy, for the partial sums of one chunk of a pass.
+  virtual std::unique_ptr<IQVRDevianceFunc> Clone() const = 0;
   virtual double AddRecord(double mu, double y, double f, double w, double m) = 0;
   // Returns the missing value: single-response families have no such record.
   virtual double AddMultinomialRecord(std::span<const double> observed,
@@ -41,6 +43,7 @@ class IQVRDevianceFunc {
 // f w (y - mu)^2. Always valid.
 class QVRDevianceNormal : public IQVRDevianceFunc {
  public:
+  std::unique_ptr<IQVRDevianceFunc> Clone() const override { return std::make_unique<QVRDevianceNormal>(*this); }
   double AddRecord(double mu, double y, double f, double w, double m) override;
 };
 
@@ -49,18 +52,21 @@ class QVRDevianceNormal : public IQVRDevianceFunc {
 // y = 1: -2fw m log mu; any other y adds nothing and returns the sum.
 class QVRDevianceBinomial : public IQVRDevianceFunc {
  public:
+  std::unique_ptr<IQVRDevianceFunc> Clone() const override { return std::make_unique<QVRDevianceBinomial>(*this); }
   double AddRecord(double mu, double y, double f, double w, double m) override;
 };
 
 // 2fw (y/mu - log(y/mu) - 1) for mu > 0 and y > 0.
 class QVRDevianceGamma : public IQVRDevianceFunc {
  public:
+  std::unique_ptr<IQVRDevianceFunc> Clone() const override { return std::make_unique<QVRDevianceGamma>(*this); }
   double AddRecord(double mu, double y, double f, double w, double m) override;
 };
 
 // f w (y/mu - 1)^2 / y for mu != 0 and y > 0.
 class QVRDevianceInvGaussian : public IQVRDevianceFunc {
  public:
+  std::unique_ptr<IQVRDevianceFunc> Clone() const override { return std::make_unique<QVRDevianceInvGaussian>(*this); }
   double AddRecord(double mu, double y, double f, double w, double m) override;
 };
 
@@ -68,6 +74,7 @@ class QVRDevianceInvGaussian : public IQVRDevianceFunc {
 // 2fw (y log(y/mu) - (y - mu)).
 class QVRDeviancePoisson : public IQVRDevianceFunc {
  public:
+  std::unique_ptr<IQVRDevianceFunc> Clone() const override { return std::make_unique<QVRDeviancePoisson>(*this); }
   double AddRecord(double mu, double y, double f, double w, double m) override;
 };
 
@@ -76,6 +83,7 @@ class QVRDeviancePoisson : public IQVRDevianceFunc {
 // record (y = mu) adds 0 and is valid.
 class QVRDevianceNegBinomial : public IQVRDevianceFunc {
  public:
+  std::unique_ptr<IQVRDevianceFunc> Clone() const override { return std::make_unique<QVRDevianceNegBinomial>(*this); }
   explicit QVRDevianceNegBinomial(double k) : fK(k) {}
   double AddRecord(double mu, double y, double f, double w, double m) override;
   void SetParameter(double k) override { fK = k; }
@@ -91,6 +99,7 @@ class QVRDevianceNegBinomial : public IQVRDevianceFunc {
 // y = 0 gives 2fw mu^(2-p)/(2-p).
 class QVRDevianceTweedie : public IQVRDevianceFunc {
  public:
+  std::unique_ptr<IQVRDevianceFunc> Clone() const override { return std::make_unique<QVRDevianceTweedie>(*this); }
   explicit QVRDevianceTweedie(double p) : fPower(p) {}
   double AddRecord(double mu, double y, double f, double w, double m) override;
   void Display(std::ostream& out) const override;
@@ -105,6 +114,7 @@ class QVRDevianceTweedie : public IQVRDevianceFunc {
 // pi_j > 0 adds 2 o_j log(o_j/(pi_j n)); the others add nothing.
 class QVRDevianceMultinomial : public IQVRDevianceFunc {
  public:
+  std::unique_ptr<IQVRDevianceFunc> Clone() const override { return std::make_unique<QVRDevianceMultinomial>(*this); }
   double AddRecord(double mu, double y, double f, double w, double m) override;
   double AddMultinomialRecord(std::span<const double> observed,
                               std::span<const double> probabilities, double n) override;

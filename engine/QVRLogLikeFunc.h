@@ -32,6 +32,9 @@ class IQVRLogLikeFunc {
   explicit IQVRLogLikeFunc(double numberOfCases = 0.0) : fNCases(numberOfCases) {}
   virtual ~IQVRLogLikeFunc() = default;
 
+  // An independent copy (parameters, sums and caches), for the partial sums
+  // of one chunk of a pass.
+  virtual std::unique_ptr<IQVRLogLikeFunc> Clone() const = 0;
   virtual double AddKernel(double y, double mu, double f, double w) = 0;
   virtual double AddNonKernel(double y, double f, double w, double n, double r) = 0;
   virtual double ParamDerivative(double mu, double y, double f, double w) const;
@@ -70,6 +73,7 @@ class IQVRLogLikeFunc {
 // d/dlog phi = (f/2)((w/phi)(y - mu)^2 - 1); second -(f/2)(w/phi)(y - mu)^2.
 class QVRLogLikeNormal : public IQVRLogLikeFunc {
  public:
+  std::unique_ptr<IQVRLogLikeFunc> Clone() const override { return std::make_unique<QVRLogLikeNormal>(*this); }
   using IQVRLogLikeFunc::IQVRLogLikeFunc;
   double AddKernel(double y, double mu, double f, double w) override;
   double AddNonKernel(double y, double f, double w, double n, double r) override;
@@ -83,6 +87,7 @@ class QVRLogLikeNormal : public IQVRLogLikeFunc {
 // -(f/2)(w/phi)(y/mu - 1)^2/y.
 class QVRLogLikeInvGaussian : public IQVRLogLikeFunc {
  public:
+  std::unique_ptr<IQVRLogLikeFunc> Clone() const override { return std::make_unique<QVRLogLikeInvGaussian>(*this); }
   using IQVRLogLikeFunc::IQVRLogLikeFunc;
   double AddKernel(double y, double mu, double f, double w) override;
   double AddNonKernel(double y, double f, double w, double n, double r) override;
@@ -96,6 +101,7 @@ class QVRLogLikeInvGaussian : public IQVRLogLikeFunc {
 // second nu f[log(r nu) - (nu psi'(nu) + psi(nu)) + 2 - r].
 class QVRLogLikeGamma : public IQVRLogLikeFunc {
  public:
+  std::unique_ptr<IQVRLogLikeFunc> Clone() const override { return std::make_unique<QVRLogLikeGamma>(*this); }
   using IQVRLogLikeFunc::IQVRLogLikeFunc;
   double AddKernel(double y, double mu, double f, double w) override;
   double AddNonKernel(double y, double f, double w, double n, double r) override;
@@ -109,6 +115,7 @@ class QVRLogLikeGamma : public IQVRLogLikeFunc {
 // lnGamma(n-r+1)]; nothing for r = 0 or r = n; missing for r < 0 or r > n.
 class QVRLogLikeBinomial : public IQVRLogLikeFunc {
  public:
+  std::unique_ptr<IQVRLogLikeFunc> Clone() const override { return std::make_unique<QVRLogLikeBinomial>(*this); }
   using IQVRLogLikeFunc::IQVRLogLikeFunc;
   double AddKernel(double y, double mu, double f, double w) override;
   double AddNonKernel(double y, double f, double w, double n, double r) override;
@@ -120,6 +127,7 @@ class QVRLogLikeBinomial : public IQVRLogLikeFunc {
 // for y < 0.
 class QVRLogLikePoisson : public IQVRLogLikeFunc {
  public:
+  std::unique_ptr<IQVRLogLikeFunc> Clone() const override { return std::make_unique<QVRLogLikePoisson>(*this); }
   using IQVRLogLikeFunc::IQVRLogLikeFunc;
   double AddKernel(double y, double mu, double f, double w) override;
   double AddNonKernel(double y, double f, double w, double n, double r) override;
@@ -134,6 +142,7 @@ class QVRLogLikePoisson : public IQVRLogLikeFunc {
 // binomial link eta fixes k mu, so the last term of each is left out.
 class QVRLogLikeNegBinomial : public IQVRLogLikeFunc {
  public:
+  std::unique_ptr<IQVRLogLikeFunc> Clone() const override { return std::make_unique<QVRLogLikeNegBinomial>(*this); }
   QVRLogLikeNegBinomial(double numberOfCases, double k, bool negBinomialLink)
       : IQVRLogLikeFunc(numberOfCases), fK(k), fbNegBinLink(negBinomialLink) {}
   double AddKernel(double y, double mu, double f, double w) override;
@@ -156,6 +165,7 @@ class QVRLogLikeNegBinomial : public IQVRLogLikeFunc {
 // [lnGamma(t + 1) - sum_j lnGamma(c_j + 1)]/phi.
 class QVRLogLikeMultinomial : public IQVRLogLikeFunc {
  public:
+  std::unique_ptr<IQVRLogLikeFunc> Clone() const override { return std::make_unique<QVRLogLikeMultinomial>(*this); }
   using IQVRLogLikeFunc::IQVRLogLikeFunc;
   double AddKernel(double y, double mu, double f, double w) override;
   double AddNonKernel(double y, double f, double w, double n, double r) override;

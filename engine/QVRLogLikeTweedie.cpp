@@ -89,6 +89,24 @@ void QVRLogLikeTweedie::GatherIndexBounds(double y, double w) {
   ++fNGathered;
 }
 
+void QVRLogLikeTweedie::MergeIndexBounds(const QVRLogLikeTweedie& other) {
+  if (other.fNGathered > 0) {
+    if (fNGathered == 0) {
+      fMinLogZ = other.fMinLogZ;
+      fMaxLogZ = other.fMaxLogZ;
+      fMinJMax = other.fMinJMax;
+      fMaxJMax = other.fMaxJMax;
+    } else {
+      fMinLogZ = std::fmin(fMinLogZ, other.fMinLogZ);
+      fMaxLogZ = std::fmax(fMaxLogZ, other.fMaxLogZ);
+      fMinJMax = std::fmin(fMinJMax, other.fMinJMax);
+      fMaxJMax = std::fmax(fMaxJMax, other.fMaxJMax);
+    }
+  }
+  fNGathered += other.fNGathered;
+  fNUnusable += other.fNUnusable;
+}
+
 QVRTweedieBounds QVRLogLikeTweedie::ComputeIndexBounds() {
   ClearIndexBounds();
   if (fNGathered == 0) {

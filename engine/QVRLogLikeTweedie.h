@@ -48,6 +48,7 @@ enum class QVRTweedieBounds {
 
 class QVRLogLikeTweedie : public IQVRLogLikeFunc {
  public:
+  std::unique_ptr<IQVRLogLikeFunc> Clone() const override { return std::make_unique<QVRLogLikeTweedie>(*this); }
   static constexpr uint32_t kIndexNotSet = 0xFFFFFFFFu;
 
   explicit QVRLogLikeTweedie(double p);
@@ -64,6 +65,9 @@ class QVRLogLikeTweedie : public IQVRLogLikeFunc {
   void StartIndexBounds();
   void GatherIndexBounds(double y, double w);
   QVRTweedieBounds ComputeIndexBounds();
+  // Adds what another object gathered (a chunk of the same pass) to what
+  // this one gathered.
+  void MergeIndexBounds(const QVRLogLikeTweedie& other);
   // The same over responses and weights held in memory (equal lengths).
   QVRTweedieBounds ComputeIndexBounds(std::span<const double> y, std::span<const double> w);
   void ClearIndexBounds();

@@ -13,13 +13,13 @@ QVRMultinomialStrategy::QVRMultinomialStrategy(const QVR::QVRSettings& settings,
       fSubpopulations(fKey.GetNWords()),
       fvKeyWords(static_cast<size_t>(fKey.GetNWords()), 0) {}
 
-bool QVRMultinomialStrategy::CheckRecord(const MCCommon::Record& record) const {
+bool QVRMultinomialStrategy::CheckRecord(MCCommon::RecordView record) const {
   const double y = qvrdetail::ColumnValue(record, fDepIndex);
   return !MCMV::IsMissing(y) && y > -0.5 && y + 0.5 < static_cast<double>(fNDepCats);
 }
 
 void QVRMultinomialStrategy::Accumulate(const MCCommon::Record& record, const int32_t* factorCodes,
-                                        const QVRDesignMatrixRow& row) {
+                                        const QVRRowResponse& row) {
   fKey.Build(record, factorCodes, fvKeyWords.data());
   const int32_t i = fSubpopulations.Add(fvKeyWords.data());
   if (static_cast<size_t>(i) == fvTotals.size()) {
@@ -44,7 +44,7 @@ void QVRMultinomialStrategy::Finalize(const QVRFactorCounts& counts) {
   }
 }
 
-void QVRMultinomialStrategy::CompleteRow(QVRDesignMatrixRow& row) const {
+void QVRMultinomialStrategy::CompleteRow(QVRRowResponse& row) const {
   const int32_t code = static_cast<int32_t>(row.fDependent + 0.5);
   row.fDependent = static_cast<double>(code);
   row.fCategory = GetCategoryIndex(code);

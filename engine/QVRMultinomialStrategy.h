@@ -16,10 +16,10 @@
 class QVRMultinomialStrategy : public QVRBIStrategy {
  public:
   explicit QVRMultinomialStrategy(const QVR::QVRSettings& settings);
-  bool CheckRecord(const MCCommon::Record& record) const override;
-  void Accumulate(const MCCommon::Record& record, const int32_t* factorCodes, const QVRDesignMatrixRow& row) override;
+  bool CheckRecord(MCCommon::RecordView record) const override;
+  void Accumulate(const MCCommon::Record& record, const int32_t* factorCodes, const QVRRowResponse& row) override;
   void Finalize(const QVRFactorCounts& counts) override;
-  void CompleteRow(QVRDesignMatrixRow& row) const override;
+  void CompleteRow(QVRRowResponse& row) const override;
   int32_t GetNSubpopulations() const override { return fSubpopulations.GetSize(); }
 
   // Response categories with weight (codes in increasing order).

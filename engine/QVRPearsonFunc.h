@@ -17,6 +17,8 @@
 class IQVRPearsonFunc {
  public:
   virtual ~IQVRPearsonFunc() = default;
+  // An independent copy, for the partial sums of one chunk of a pass.
+  virtual std::unique_ptr<IQVRPearsonFunc> Clone() const = 0;
   virtual double AddRecord(double mu, double y, double V, double f, double w, double m) = 0;
   // Returns the missing value: single-response families have no such record.
   virtual double AddMultinomialRecord(std::span<const double> observed,
@@ -35,12 +37,14 @@ class IQVRPearsonFunc {
 // (y - mu)^2 / V f w, for V > 0.
 class QVRPearson : public IQVRPearsonFunc {
  public:
+  std::unique_ptr<IQVRPearsonFunc> Clone() const override { return std::make_unique<QVRPearson>(*this); }
   double AddRecord(double mu, double y, double V, double f, double w, double m) override;
 };
 
 // (y - mu)^2 / V f w m for V > 0 and m not missing (y, mu proportions, m trials).
 class QVRPearsonBinomial : public IQVRPearsonFunc {
  public:
+  std::unique_ptr<IQVRPearsonFunc> Clone() const override { return std::make_unique<QVRPearsonBinomial>(*this); }
   double AddRecord(double mu, double y, double V, double f, double w, double m) override;
 };
 
@@ -49,6 +53,7 @@ class QVRPearsonBinomial : public IQVRPearsonFunc {
 // (o_j - n pi_j)^2/(n pi_j); n <= 0 adds nothing.
 class QVRPearsonMultinomial : public IQVRPearsonFunc {
  public:
+  std::unique_ptr<IQVRPearsonFunc> Clone() const override { return std::make_unique<QVRPearsonMultinomial>(*this); }
   double AddRecord(double mu, double y, double V, double f, double w, double m) override;
   double AddMultinomialRecord(std::span<const double> observed,
                               std::span<const double> probabilities, double n) override;

@@ -33,6 +33,9 @@ class QVRSettings;
 class QVRPostStatFactory {
  public:
   explicit QVRPostStatFactory(QVRDesignMatrix& designMatrix);
+  ~QVRPostStatFactory();
+  QVRPostStatFactory(const QVRPostStatFactory&) = delete;
+  QVRPostStatFactory& operator=(const QVRPostStatFactory&) = delete;
 
   QVR::QVRStatus& Compute(QVR::QVRStatus& status, std::span<const double> beta, double phi);
   // The log-likelihood constant alone at φ (and k), by the record pass of
@@ -52,9 +55,10 @@ class QVRPostStatFactory {
   void Display(const MCComponentDisplay::DisplayContext& display) const;
 
  private:
-  // The row's response as the families take it (the event indicator for the
-  // binomial single dependent), after adding its non-kernel part.
-  double AddConstant(const QVRDesignMatrixRow& row);
+  struct Passes;
+  // The record pass: the constant and, unless constantOnly, the deviance and
+  // Pearson terms of ungrouped responses at β.
+  QVR::QVRStatus& RecordPass(QVR::QVRStatus& status, const double* beta, double phi, bool constantOnly);
   bool AddGrouped(const QVRDesignMatrixRow& row, const double* beta, const std::vector<double>& weights, double total);
 
   QVRDesignMatrix& fDesignMatrix;
@@ -68,4 +72,5 @@ class QVRPostStatFactory {
   int32_t fNInvalid = 0;
   QVRDesignMatrixRow fRow;
   std::vector<double> fvWeights;
+  std::unique_ptr<Passes> fpPasses;
 };

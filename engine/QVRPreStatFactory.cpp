@@ -4,8 +4,10 @@
 
 #include "engine/QVRDesignMatrix.h"
 #include "engine/QVRSettings.h"
+#include "engine/passes/QVRChunkedPass.h"
+#include "engine/passes/QVRCrossProducts.h"
+#include "engine/passes/QVRRowPass.h"
 #include "host/math/MCMV.h"
-#include "host/math/MCStopProcessor.h"
 
 using QVR::ErrorCode;
 using QVR::QVRStatus;
@@ -14,21 +16,94 @@ namespace {
 inline bool Usable(double value, uint32_t status) { return status == 0 && !MCMV::IsMissing(value); }
 } // namespace
 
+// The weighted cross products of one chunk: [u z]′W[u z] and u′Ωu over
+// every position (the least-squares passes accumulate all parameters).
+struct QVRPreStatFactory::Passes {
+  struct Slot {
+    const QVRPreStatFactory& fOwner;
+    QVRCrossProducts fSSCP;
+    QVRCrossProducts fXOmegaX;
+    QVRCompactRow fX;
+    int32_t fNValid = 0;
+    int32_t fNBad = 0;
+    int32_t fNInvalid = 0;
+
+    explicit Slot(const QVRPreStatFactory& owner) : fOwner(owner) {}
+    void Begin() {
+      const int32_t p = fOwner.fDesignMatrix.GetParamSize();
+      fSSCP.Reset(p + 1);
+      fXOmegaX.Reset(p);
+      fX.Reserve(fOwner.fDesignMatrix.GetNEffects() + 2);
+    }
+    void Clear() {
+      fSSCP.Clear();
+      fXOmegaX.Clear();
+      fNValid = fNBad = fNInvalid = 0;
+    }
+    void Add(const QVRSparseRow& row) {
+      if (row.fbInvalid) {
+        ++fNInvalid;
+        return;
+      }
+      const Passes& pass = *fOwner.fpPasses;
+      const double eta = pass.fbAtBeta ? row.fOffset + row.Dot(pass.fvPsi.data()) : 0.0;
+      double z = 0.0;
+      double w = 0.0;
+      bool valid = false;
+      const bool used = fOwner.WorkingValues(row, pass.fbAtBeta, eta, pass.fPhi, z, w, valid);
+      if (valid) {
+        ++fNValid;
+      } else {
+        ++fNBad;
+      }
+      if (!used) return;
+      fX.Copy(row);
+      fXOmegaX.AddRankOne(fX, row.fFreqWeight * row.fOmegaWeight);
+      fX.Append(fOwner.fDesignMatrix.GetParamSize(), z);
+      fSSCP.AddRankOne(fX, w);
+    }
+  };
+
+  explicit Passes(QVRPreStatFactory& owner)
+      : fRunner(owner.fDesignMatrix),
+        fWork(owner.fDesignMatrix, {[&owner] { return std::make_unique<Slot>(owner); }, [](Slot& s) { s.Begin(); },
+                                    [this](Slot& s) {
+                                      fSSCP.Combine(s.fSSCP);
+                                      fXOmegaX.Combine(s.fXOmegaX);
+                                      fNValid += s.fNValid;
+                                      fNBad += s.fNBad;
+                                      fNInvalid += s.fNInvalid;
+                                    }}) {}
+
+  std::vector<double> fvPsi;
+  bool fbAtBeta = false;
+  double fPhi = 1.0;
+  QVRChunkedPass fRunner;
+  QVRCrossProducts fSSCP;
+  QVRCrossProducts fXOmegaX;
+  int32_t fNValid = 0;
+  int32_t fNBad = 0;
+  int32_t fNInvalid = 0;
+  QVRRowPass<Slot> fWork;
+};
+
 QVRPreStatFactory::QVRPreStatFactory(QVRDesignMatrix& designMatrix)
     : fDesignMatrix(designMatrix),
       fSettings(designMatrix.GetSettings()),
       fFamily(designMatrix.GetSettings(), designMatrix.GetSumWeights()),
       fbBinomial(designMatrix.GetSettings().GetDistType() == QVR::DistributionType::Binomial),
-      fbBinomialSingle(designMatrix.GetSettings().IsBinomialSingle()) {}
+      fbBinomialSingle(designMatrix.GetSettings().IsBinomialSingle()),
+      fpPasses(std::make_unique<Passes>(*this)) {}
 
-bool QVRPreStatFactory::WorkingValues(const QVRDesignMatrixRow& row, const double* beta, double phi, double& z,
+QVRPreStatFactory::~QVRPreStatFactory() = default;
+
+bool QVRPreStatFactory::WorkingValues(const QVRRowResponse& row, bool atBeta, double eta, double phi, double& z,
                                       double& w, bool& valid) const {
   const IQVRLinkFunc& link = *fFamily.fpLink;
   const double y = fbBinomialSingle ? fSettings.TransformResponse(row.fDependent) : row.fDependent;
   double mu = 0.0;
-  double eta = 0.0;
   uint32_t s = 0;
-  if (beta == nullptr) {
+  if (!atBeta) {
     if (fbBinomial) {
       const double m = fbBinomialSingle ? 1.0 : row.fTrials;
       mu = (m * y + 0.5) / (m + 1.0);
@@ -38,9 +113,6 @@ bool QVRPreStatFactory::WorkingValues(const QVRDesignMatrixRow& row, const doubl
     eta = link.Link(mu, &s);
     if (!Usable(eta, s)) return false;
   } else {
-    eta = row.fOffset;
-    const double* x = row.fvEffectValues.data();
-    for (size_t j = 0; j < row.fvEffectValues.size(); ++j) eta += x[j] * beta[j];
     mu = link.InverseLink(eta, &s);
     if (!Usable(mu, s)) return false;
   }
@@ -50,14 +122,14 @@ bool QVRPreStatFactory::WorkingValues(const QVRDesignMatrixRow& row, const doubl
   if (MCMV::IsMissing(v) || !(v > 0.0) || !Usable(g1, s) || g1 == 0.0 || !(phi > 0.0)) return false;
   const double inv = 1.0 / g1;
   if (!(inv * inv > 0.0) || !std::isfinite(inv * inv)) return false;
-  z = (beta != nullptr || fbBinomial) ? (y - mu) * g1 + eta - row.fOffset : eta - row.fOffset;
+  z = (atBeta || fbBinomial) ? (y - mu) * g1 + eta - row.fOffset : eta - row.fOffset;
   w = row.fFreqWeight * row.fOmegaWeight * inv * inv / (v * phi);
   valid = true;
   return true;
 }
 
-bool QVRClosedFormFactory::WorkingValues(const QVRDesignMatrixRow& row, const double*, double phi, double& z,
-                                         double& w, bool& valid) const {
+bool QVRClosedFormFactory::WorkingValues(const QVRRowResponse& row, bool, double, double phi, double& z, double& w,
+                                         bool& valid) const {
   if (!(phi > 0.0)) return false;
   z = row.fDependent - row.fOffset;
   w = row.fFreqWeight * row.fOmegaWeight / phi;
@@ -69,39 +141,33 @@ QVRStatus& QVRPreStatFactory::Pass(QVRStatus& status, const double* beta, double
   status = QVRStatus();
   const int32_t p = fDesignMatrix.GetParamSize();
   if (fDesignMatrix.IsMultinomial() || !fFamily.IsComplete()) return status = QVRStatus(ErrorCode::InternalError, false);
-  fSSCP.SetNRows(p + 1);
-  fXOmegaX.SetNRows(p);
-  fvXZ.assign(static_cast<size_t>(p) + 1, 0.0);
+  Passes& pass = *fpPasses;
+  pass.fbAtBeta = beta != nullptr;
+  pass.fPhi = phi;
+  const QVRAccumulationMap& map = fDesignMatrix.GetAccumulationMap();
+  if (beta != nullptr) {
+    pass.fvPsi.resize(static_cast<size_t>(p));
+    map.ToAccumulation(beta, pass.fvPsi.data());
+  }
+  pass.fSSCP.Reset(p + 1);
+  pass.fXOmegaX.Reset(p);
+  pass.fNValid = pass.fNBad = pass.fNInvalid = 0;
   fNBadRecords = 0;
   fNInvalidRows = 0;
-  int32_t nValid = 0;
-  if (!fDesignMatrix.NewPass()) return status = QVRStatus(ErrorCode::NewPass, false);
-  MCStopProcessor* stop = fSettings.GetStopProcessor();
-  while (fDesignMatrix.NextRow(status, fRow)) {
-    if (stop != nullptr && stop->IsStopped()) return status = QVRStatus::Cancelled();
-    if (fRow.fbInvalid) {
-      ++fNInvalidRows;
-      continue;
-    }
-    double z = 0.0;
-    double w = 0.0;
-    bool valid = false;
-    const bool used = WorkingValues(fRow, beta, phi, z, w, valid);
-    if (valid) {
-      ++nValid;
-    } else {
-      ++fNBadRecords;
-    }
-    if (!used) continue;
-    std::copy(fRow.fvEffectValues.begin(), fRow.fvEffectValues.end(), fvXZ.begin());
-    fvXZ[static_cast<size_t>(p)] = z;
-    fSSCP.UpdateXX(fvXZ, w);
-    fXOmegaX.UpdateXX(std::span<const double>(fvXZ.data(), static_cast<size_t>(p)),
-                      fRow.fFreqWeight * fRow.fOmegaWeight);
-  }
-  if (status.IsError()) return status;
+  if (pass.fRunner.Run(status, pass.fWork).IsError()) return status;
+  fNBadRecords = pass.fNBad;
+  fNInvalidRows = pass.fNInvalid;
   if (fNInvalidRows > 0) return status = QVRStatus(ErrorCode::InvalidRecordsOverflow, false);
-  if (nValid == 0 && fNBadRecords > 0) return status = QVRStatus(ErrorCode::AllInvalidRecordsForLinkFunction, false);
+  if (pass.fNValid == 0 && fNBadRecords > 0)
+    return status = QVRStatus(ErrorCode::AllInvalidRecordsForLinkFunction, false);
+  // Back to the transformed design: [x̃ z] = diag(Aᵀ, 1)[u z].
+  std::vector<int32_t> positions(static_cast<size_t>(p) + 1);
+  for (int32_t j = 0; j <= p; ++j) positions[static_cast<size_t>(j)] = j;
+  map.ApplyCongruence(positions, pass.fSSCP.Symmetrize());
+  positions.pop_back();
+  map.ApplyCongruence(positions, pass.fXOmegaX.Symmetrize());
+  pass.fSSCP.ToSymMatrix(fSSCP);
+  pass.fXOmegaX.ToSymMatrix(fXOmegaX);
   fRank = fSSCP.GetRegCoeffs(fSettings.GetSingularTol(), fvBeta, &fRedundancy);
   if (fRank < 0) return status = QVRStatus(ErrorCode::InternalError, false);
   fRedundancy.Resize(p);

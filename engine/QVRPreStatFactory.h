@@ -22,6 +22,7 @@
 #include "host/math/MCComponentDisplay.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -39,7 +40,9 @@ class QVRSettings;
 class QVRPreStatFactory {
  public:
   explicit QVRPreStatFactory(QVRDesignMatrix& designMatrix);
-  virtual ~QVRPreStatFactory() = default;
+  virtual ~QVRPreStatFactory();
+  QVRPreStatFactory(const QVRPreStatFactory&) = delete;
+  QVRPreStatFactory& operator=(const QVRPreStatFactory&) = delete;
 
   // The initial step from the response at scale φ.
   QVR::QVRStatus& InitialBeta(QVR::QVRStatus& status, double phi);
@@ -65,8 +68,10 @@ class QVRPreStatFactory {
   void Display(const MCComponentDisplay::DisplayContext& display) const;
 
  protected:
-  // Working response and weight of one row; false when the row cannot be used.
-  virtual bool WorkingValues(const QVRDesignMatrixRow& row, const double* beta, double phi, double& z, double& w,
+  // Working response and weight of one row, from the response alone or,
+  // atBeta, at the linear predictor eta; false when the row cannot be used.
+  // Runs on the threads of a pass: it reads only fixed state.
+  virtual bool WorkingValues(const QVRRowResponse& row, bool atBeta, double eta, double phi, double& z, double& w,
                              bool& valid) const;
   QVR::QVRStatus& Pass(QVR::QVRStatus& status, const double* beta, double phi);
 
@@ -82,8 +87,10 @@ class QVRPreStatFactory {
   MCSymMatrix fXOmegaX;
   int32_t fNBadRecords = 0;
   int32_t fNInvalidRows = 0;
-  QVRDesignMatrixRow fRow;
-  std::vector<double> fvXZ;
+
+ private:
+  struct Passes;
+  std::unique_ptr<Passes> fpPasses;
 };
 
 class QVRClosedFormFactory final : public QVRPreStatFactory {
@@ -93,6 +100,6 @@ class QVRClosedFormFactory final : public QVRPreStatFactory {
   QVR::QVRStatus& Solve(QVR::QVRStatus& status, double phi) { return InitialBeta(status, phi); }
 
  protected:
-  bool WorkingValues(const QVRDesignMatrixRow& row, const double* beta, double phi, double& z, double& w,
+  bool WorkingValues(const QVRRowResponse& row, bool atBeta, double eta, double phi, double& z, double& w,
                      bool& valid) const override;
 };

@@ -130,6 +130,12 @@ class QVRSettings {
   void SetRecordListener(ProgressListener* listener) { fpRecordListener = listener; }
   void SetStopProcessor(MCStopProcessor* stopProcessor) { fpStopProcessor = stopProcessor; }
   void SetTempDir(const std::string& dir) { fTempDir = dir; }
+  // How a data pass runs (engine/passes/QVRChunkedPass.h): the number of
+  // threads (values below 1 count as 1), and the number of records per chunk
+  // (0: chosen from the number of parameters). Results do not depend on the
+  // number of threads; they depend on the chunk size only through rounding.
+  void SetNThreads(int32_t threads) { fNThreads = threads < 1 ? 1 : threads; }
+  void SetPassChunkRecords(int32_t records) { fPassChunkRecords = records < 0 ? 0 : records; }
   void SetModelType(ModelType type) { fModelType = type; }
   void SetInitParams(const std::vector<double>& params) { fvInitParams = params; }
   void SetInitDistParam(double value) { fInitDistParam = value; }
@@ -209,6 +215,8 @@ class QVRSettings {
   int32_t GetNSkipReports() const { return fNSkipReports; }
   MCStopProcessor* GetStopProcessor() const { return fpStopProcessor; }
   const std::string& GetTempDir() const { return fTempDir; }
+  int32_t GetNThreads() const { return fNThreads; }
+  int32_t GetPassChunkRecords() const { return fPassChunkRecords; }
   ModelType GetModelType() const { return fModelType; }
   const std::vector<double>& GetInitParams() const { return fvInitParams; }
   double GetInitDistParam() const { return fInitDistParam; }
@@ -308,6 +316,8 @@ class QVRSettings {
   int32_t fNSkipReports = 0;
   MCStopProcessor* fpStopProcessor = nullptr;     // not owned
   std::string fTempDir;
+  int32_t fNThreads = 1;
+  int32_t fPassChunkRecords = 0;
   ModelType fModelType = ModelType::QVRM;
   std::vector<double> fvInitParams;
   double fInitDistParam = MCMV::gMissingValue;

@@ -1,27 +1,177 @@
 #include "engine/QVRStatFactory.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/QVRDesignMatrix.h"
 #include "engine/QVRLogLikeTweedie.h"
 #include "engine/QVRSettings.h"
+#include "engine/passes/QVRChunkedPass.h"
+#include "engine/passes/QVRLikelihoodSums.h"
+#include "engine/passes/QVRRowPass.h"
 #include "host/math/MCMV.h"
-#include "host/math/MCStopProcessor.h"
 
 using QVR::ErrorCode;
 using QVR::QVRStatus;
 
 namespace {
 
-bool StopRequested(const QVR::QVRSettings& settings) {
-  MCStopProcessor* stop = settings.GetStopProcessor();
-  return stop != nullptr && stop->IsStopped();
-}
-
 // A link value usable for the record: computed (status 0) and not missing.
 inline bool Usable(double value, uint32_t status) { return status == 0 && !MCMV::IsMissing(value); }
 
 } // namespace
+
+// The passes of the factory and what their chunks read: the parameters of
+// the current pass (fixed while it runs) and the slots of partial sums.
+struct QVRStatFactory::Passes {
+  // Parameters of the current pass.
+  std::vector<double> fvPsi;  // ψ = Aβ̃
+  QVRCompactSet fSet;         // the accumulated positions
+  std::vector<char> fvKeep;   // which of them are non-redundant
+  double fPhi = 1.0;
+  bool fbObserved = false;
+  bool fbLLOnly = false;
+
+  // Log-likelihood, gradient and information.
+  struct LikelihoodSlot {
+    const QVRStatFactory& fOwner;
+    std::unique_ptr<IQVRLogLikeFunc> fpLogLike;
+    std::unique_ptr<QVRAccumStats> fpMultinomial;
+    QVRLikelihoodSums fSums;
+    QVRCompactRow fX;
+
+    explicit LikelihoodSlot(const QVRStatFactory& owner) : fOwner(owner) {}
+    void Begin() {
+      const Passes& pass = *fOwner.fpPasses;
+      fpLogLike = fOwner.fFamily.fpLogLike->Clone();
+      fSums.Reset(pass.fSet.Size(), fOwner.HasExtraParameter() && !pass.fbLLOnly);
+      fX.Reserve(fOwner.fDesignMatrix.GetNEffects() + 1);
+      if (fOwner.fDesignMatrix.IsMultinomial()) {
+        if (!fpMultinomial) {
+          fpMultinomial = std::make_unique<QVRAccumStats>(fOwner.fFamily.fpLink.get(), fpLogLike.get(),
+                                                          fOwner.fDesignMatrix.GetNThresholds() + 1,
+                                                          fOwner.fDesignMatrix.GetParamSize());
+        }
+        fpMultinomial->SetLogLike(fpLogLike.get());
+        fpMultinomial->BeginPass(pass.fSet);
+      }
+    }
+    void Clear() {
+      fSums.Clear();
+      fpLogLike->Reset(fOwner.fpPasses->fPhi);
+    }
+    void Add(const QVRSparseRow& row) {
+      const Passes& pass = *fOwner.fpPasses;
+      bool valid = false;
+      if (row.fbInvalid) {
+        valid = false;
+      } else if (fpMultinomial) {
+        fX.Gather(row, pass.fSet);
+        const double location = row.fOffset + row.Dot(pass.fvPsi.data());
+        valid = fpMultinomial->Add(row, location, fX, pass.fvPsi.data(), pass.fPhi, !pass.fbObserved, pass.fbLLOnly,
+                                   fSums);
+      } else {
+        valid = AddRecord(row, pass);
+      }
+      if (valid) {
+        ++fSums.fNValid;
+      } else {
+        ++fSums.fNBad;
+      }
+    }
+    bool AddRecord(const QVRSparseRow& row, const Passes& pass);
+  };
+
+  // The kernel and the scale derivatives alone.
+  struct ScaleSlot {
+    const QVRStatFactory& fOwner;
+    std::unique_ptr<IQVRLogLikeFunc> fpLogLike;
+    double fD1 = 0.0;
+    double fD2 = 0.0;
+    int32_t fNValid = 0;
+    int32_t fNBad = 0;
+
+    explicit ScaleSlot(const QVRStatFactory& owner) : fOwner(owner) {}
+    void Begin() { fpLogLike = fOwner.fFamily.fpLogLike->Clone(); }
+    void Clear() {
+      fpLogLike->Reset(fOwner.fpPasses->fPhi);
+      fD1 = fD2 = 0.0;
+      fNValid = fNBad = 0;
+    }
+    void Add(const QVRSparseRow& row) {
+      const Passes& pass = *fOwner.fpPasses;
+      const double eta = row.fOffset + row.Dot(pass.fvPsi.data());
+      uint32_t s = 0;
+      const double mu = fOwner.fFamily.fpLink->InverseLink(eta, &s);
+      const double y = row.fDependent;
+      IQVRLogLikeFunc& logLike = *fpLogLike;
+      bool valid = !row.fbInvalid && Usable(mu, s) &&
+                   !MCMV::IsMissing(logLike.AddKernel(y, mu, row.fFreqWeight, row.fOmegaWeight));
+      if (valid) {
+        const double a = logLike.ParamDerivative(mu, y, row.fFreqWeight, row.fOmegaWeight);
+        const double b = logLike.ParamSecondDerivative(mu, y, row.fFreqWeight, row.fOmegaWeight);
+        valid = !MCMV::IsMissing(a) && !MCMV::IsMissing(b);
+        if (valid) {
+          fD1 += a;
+          fD2 += b;
+        }
+      }
+      if (valid) {
+        ++fNValid;
+      } else {
+        ++fNBad;
+      }
+    }
+  };
+
+  // The Tweedie series window: the extremes over the records.
+  struct TweedieSlot {
+    const QVRStatFactory& fOwner;
+    std::unique_ptr<IQVRLogLikeFunc> fpLogLike;
+
+    explicit TweedieSlot(const QVRStatFactory& owner) : fOwner(owner) {}
+    QVRLogLikeTweedie& Tweedie() { return static_cast<QVRLogLikeTweedie&>(*fpLogLike); }
+    void Begin() { fpLogLike = fOwner.fFamily.fpLogLike->Clone(); }
+    void Clear() { Tweedie().StartIndexBounds(); }
+    void Add(const QVRSparseRow& row) { Tweedie().GatherIndexBounds(row.fDependent, row.fOmegaWeight); }
+  };
+
+  explicit Passes(QVRStatFactory& owner)
+      : fRunner(owner.fDesignMatrix),
+        fLikelihood(owner.fDesignMatrix,
+                    {[&owner] { return std::make_unique<LikelihoodSlot>(owner); }, [](LikelihoodSlot& s) { s.Begin(); },
+                     [this](LikelihoodSlot& s) {
+                       s.fSums.fKernel = s.fpLogLike->GetKernel();
+                       s.fSums.fNonKernel = s.fpLogLike->GetNonKernel();
+                       fTotal.Combine(s.fSums);
+                     }}),
+        fScale(owner.fDesignMatrix, {[&owner] { return std::make_unique<ScaleSlot>(owner); },
+                                     [](ScaleSlot& s) { s.Begin(); },
+                                     [this](ScaleSlot& s) {
+                                       fScaleKernel += s.fpLogLike->GetKernel();
+                                       fScaleD1 += s.fD1;
+                                       fScaleD2 += s.fD2;
+                                       fScaleValid += s.fNValid;
+                                       fScaleBad += s.fNBad;
+                                     }}),
+        fTweedie(owner.fDesignMatrix, {[&owner] { return std::make_unique<TweedieSlot>(owner); },
+                                       [](TweedieSlot& s) { s.Begin(); },
+                                       [&owner](TweedieSlot& s) {
+                                         static_cast<QVRLogLikeTweedie&>(*owner.fFamily.fpLogLike)
+                                             .MergeIndexBounds(s.Tweedie());
+                                       }}) {}
+
+  QVRChunkedPass fRunner;
+  QVRLikelihoodSums fTotal;
+  QVRRowPass<LikelihoodSlot> fLikelihood;
+  double fScaleKernel = 0.0;
+  double fScaleD1 = 0.0;
+  double fScaleD2 = 0.0;
+  int32_t fScaleValid = 0;
+  int32_t fScaleBad = 0;
+  QVRRowPass<ScaleSlot> fScale;
+  QVRRowPass<TweedieSlot> fTweedie;
+};
 
 QVRStatFactory::QVRStatFactory(QVRDesignMatrix& designMatrix)
     : fDesignMatrix(designMatrix),
@@ -33,11 +183,26 @@ QVRStatFactory::QVRStatFactory(QVRDesignMatrix& designMatrix)
       fbCanonical(designMatrix.GetSettings().IsCanonicalLink()),
       fbBinomial(designMatrix.GetSettings().GetDistType() == QVR::DistributionType::Binomial),
       fbBinomialSingle(designMatrix.GetSettings().IsBinomialSingle()),
-      fbTweedie(designMatrix.GetSettings().GetDistType() == QVR::DistributionType::Tweedie) {
-  if (designMatrix.IsMultinomial() && fFamily.fpLink && fFamily.fpLogLike) {
-    fpAccumStats = std::make_unique<QVRAccumStats>(fFamily.fpLink.get(), fFamily.fpLogLike.get(),
-                                                   designMatrix.GetNThresholds() + 1, designMatrix.GetParamSize());
+      fbTweedie(designMatrix.GetSettings().GetDistType() == QVR::DistributionType::Tweedie),
+      fpPasses(std::make_unique<Passes>(*this)) {}
+
+QVRStatFactory::~QVRStatFactory() = default;
+
+void QVRStatFactory::BeginPass(std::span<const double> beta, bool withBase) {
+  Passes& pass = *fpPasses;
+  const QVRAccumulationMap& map = fDesignMatrix.GetAccumulationMap();
+  pass.fvPsi.resize(beta.size());
+  map.ToAccumulation(beta.data(), pass.fvPsi.data());
+  std::vector<int32_t> positions = fActive.GetParams();
+  if (withBase) map.ExtendWithBase(positions);
+  pass.fvKeep.assign(positions.size(), 0);
+  for (size_t i = 0, a = 0; i < positions.size(); ++i) {
+    if (a < fActive.GetParams().size() && fActive.GetParams()[a] == positions[i]) {
+      pass.fvKeep[i] = 1;
+      ++a;
+    }
   }
+  pass.fSet.Build(std::move(positions), fDesignMatrix.GetParamSize());
 }
 
 QVRStatus& QVRStatFactory::PrepareTweedie(QVRStatus& status, double phi) {
@@ -45,11 +210,10 @@ QVRStatus& QVRStatFactory::PrepareTweedie(QVRStatus& status, double phi) {
   // was never set.
   auto* tweedie = static_cast<QVRLogLikeTweedie*>(fFamily.fpLogLike.get());
   if (fbTweedieReady && fTweediePhi == phi && tweedie->HasIndexBounds()) return status;
-  if (!fDesignMatrix.NewPass()) return status = QVRStatus(ErrorCode::NewPass, false);
   tweedie->Reset(phi);
   tweedie->StartIndexBounds();
-  while (fDesignMatrix.NextRow(status, fRow)) tweedie->GatherIndexBounds(fRow.fDependent, fRow.fOmegaWeight);
-  if (status.IsError()) return status;
+  fpPasses->fPhi = phi;
+  if (fpPasses->fRunner.Run(status, fpPasses->fTweedie).IsError()) return status;
   if (tweedie->ComputeIndexBounds() == QVRTweedieBounds::kNoValidRecord)
     return status = QVRStatus(ErrorCode::AllInvalidRecordsForLinkFunction, false);
   fbTweedieReady = true;
@@ -70,86 +234,82 @@ QVRStatus& QVRStatFactory::Compute(QVRStatus& status, std::span<const double> be
   fNBadRecords = 0;
   fNValidRecords = 0;
   fLogLikelihood = MCMV::gMissingValue;
+  fNonKernel = 0.0;
   fActive.Build(fDesignMatrix, &fRedundancy);
-  const int32_t m = fActive.Size();
-  fvX.assign(static_cast<size_t>(m), 0.0);
   // The canonical-link shortcut holds for the exponential families; the
   // cumulative-link multinomial always uses its true observed information.
   const bool observed = !expectedHessian && (fDesignMatrix.IsMultinomial() || !fbCanonical);
   // The cross terms of log φ or log k differ between the two informations
   // whatever the link.
   fbExpectedExtra = expectedHessian;
+  Passes& pass = *fpPasses;
+  BeginPass(beta, true);
+  pass.fPhi = phi;
+  pass.fbObserved = observed;
+  pass.fbLLOnly = logLikelihoodOnly;
   if (!logLikelihoodOnly) {
-    fGradient.Reset(p, m, phi, HasExtraParameter());
+    fGradient.Reset(p, phi, HasExtraParameter());
     QVRHessianMatrix::Flags flags;
     flags.fbCanonical = fbCanonical;
     flags.fbExpected = !observed;
     flags.fbNegBinDistribution = fFamily.fbNegBinomial;
     flags.fbNegBinLink = fFamily.fbNegBinLink;
     flags.fLinkParam = fFamily.fbNegBinLink ? fFamily.GetK() : fSettings.GetLinkParam();
-    fHessian.Reset(p, m, phi, HasExtraParameter(), flags);
+    fHessian.Reset(p, phi, HasExtraParameter(), flags);
   }
-  if (fpAccumStats) fpAccumStats->BeginPass(fActive);
+  pass.fTotal.Reset(pass.fSet.Size(), HasExtraParameter() && !logLikelihoodOnly);
 
-  if (!fDesignMatrix.NewPass()) return status = QVRStatus(ErrorCode::NewPass, false);
-  if (StopRequested(fSettings)) return status = QVRStatus::Cancelled();
-
-  const double* b = beta.data();
-  while (fDesignMatrix.NextRow(status, fRow)) {
-    bool valid = false;
-    if (fRow.fbInvalid) {
-      valid = false;
-    } else if (fpAccumStats) {
-      fActive.Gather(fRow.fvEffectValues.data(), fvX.data());
-      valid = fpAccumStats->Add(fRow, b, fvX.data(), phi, !observed, logLikelihoodOnly, fGradient, fHessian,
-                                fSeparation);
-    } else {
-      valid = AddRecord(fRow, b, phi, observed, logLikelihoodOnly);
-    }
-    if (valid) {
-      ++fNValidRecords;
-    } else {
-      ++fNBadRecords;
-    }
-    if (StopRequested(fSettings)) return status = QVRStatus::Cancelled();
-  }
-  if (status.IsError()) return status;
+  if (pass.fRunner.Run(status, pass.fLikelihood).IsError()) return status;
+  const QVRLikelihoodSums& total = pass.fTotal;
+  fNValidRecords = total.fNValid;
+  fNBadRecords = total.fNBad;
+  fSeparation = total.fSeparation;
   if (fNBadRecords > 0 && fNValidRecords == 0)
     return status = QVRStatus(ErrorCode::AllInvalidRecordsForLinkFunction, false);
-  fLogLikelihood = fFamily.fpLogLike->GetKernel();
+  fLogLikelihood = std::isfinite(total.fKernel) ? total.fKernel : MCMV::gMissingValue;
+  fNonKernel = total.fNonKernel;
   if (MCMV::IsMissing(fLogLikelihood)) return status = QVRStatus(ErrorCode::CantBuildModel, false);
-  if (!logLikelihoodOnly) {
-    fGradient.Finish(fActive);
-    fHessian.Finish(fActive);
-  }
+  if (!logLikelihoodOnly) FinishDerivatives();
   return status;
 }
 
-bool QVRStatFactory::AddRecord(const QVRDesignMatrixRow& row, const double* beta, double phi, bool observed,
-                               bool llOnly) {
-  const double* x = row.fvEffectValues.data();
-  const size_t n = row.fvEffectValues.size();
-  double eta = row.fOffset;
-  for (size_t j = 0; j < n; ++j) eta += x[j] * beta[j];
+void QVRStatFactory::FinishDerivatives() {
+  Passes& pass = *fpPasses;
+  QVRLikelihoodSums& total = pass.fTotal;
+  const std::vector<int32_t>& positions = pass.fSet.GetPositions();
+  // The lower triangle is what the records filled; the map needs both.
+  double* h = total.Hessian().Symmetrize();
+  const QVRAccumulationMap& map = fDesignMatrix.GetAccumulationMap();
+  map.ApplyTransposed(positions, total.Gradient().data());
+  map.ApplyCongruence(positions, h);
+  if (total.HasExtra()) map.ApplyTransposed(positions, total.ExtraRow().data());
+  fGradient.Finish(positions, pass.fvKeep, total.Gradient().data(), total.GetExtraGradient());
+  fHessian.Finish(positions, pass.fvKeep, h, total.HasExtra() ? total.ExtraRow().data() : nullptr,
+                  total.GetExtraDiagonal());
+}
 
-  const IQVRLinkFunc& link = *fFamily.fpLink;
+bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, const Passes& pass) {
+  const QVRStatFactory& owner = fOwner;
+  const double eta = row.fOffset + row.Dot(pass.fvPsi.data());
+  const double phi = pass.fPhi;
+  const IQVRLinkFunc& link = *owner.fFamily.fpLink;
   uint32_t linkStatus = 0;
   const double mu = link.InverseLink(eta, &linkStatus);
   if (!Usable(mu, linkStatus)) return false;
   const double f = row.fFreqWeight;
   const double omega = row.fOmegaWeight;
-  const double y = fbBinomialSingle ? fSettings.TransformResponse(row.fDependent) : row.fDependent;
+  const double y = owner.fbBinomialSingle ? owner.fSettings.TransformResponse(row.fDependent) : row.fDependent;
   // A binomial record whose mean is a probability counts as valid even when
   // its terms cannot be formed (the separation case μ = 0 or 1).
-  const bool binomialValid = fbBinomial && mu >= 0.0 && mu <= 1.0;
-  if (fbBinomialSingle && binomialValid) fSeparation.Update(y == 1.0 ? mu : 1.0 - mu, std::min(mu, 1.0 - mu));
+  const bool binomialValid = owner.fbBinomial && mu >= 0.0 && mu <= 1.0;
+  if (owner.fbBinomialSingle && binomialValid) fSums.fSeparation.Update(y == 1.0 ? mu : 1.0 - mu, std::min(mu, 1.0 - mu));
 
-  IQVRLogLikeFunc& logLike = *fFamily.fpLogLike;
+  IQVRLogLikeFunc& logLike = *fpLogLike;
   if (MCMV::IsMissing(logLike.AddKernel(y, mu, f, omega))) return binomialValid;
-  if (fbNonKernel) logLike.AddNonKernel(y, f, omega, row.fTrials, fbBinomialSingle ? y : row.fEvents);
-  if (llOnly) return true;
+  if (owner.fbNonKernel) logLike.AddNonKernel(y, f, omega, row.fTrials, owner.fbBinomialSingle ? y : row.fEvents);
+  if (pass.fbLLOnly) return true;
 
-  const IQVRVarianceFunc& variance = *fFamily.fpVariance;
+  const IQVRVarianceFunc& variance = *owner.fFamily.fpVariance;
   const double v = variance.Variance(mu);
   const double dv = variance.VarianceDerivative(mu);
   uint32_t s1 = 0;
@@ -161,21 +321,20 @@ bool QVRStatFactory::AddRecord(const QVRDesignMatrixRow& row, const double* beta
 
   double extraD1 = 0.0;
   double extraD2 = 0.0;
-  const bool extra = HasExtraParameter();
+  const bool extra = owner.HasExtraParameter();
   if (extra) {
     extraD1 = logLike.ParamDerivative(mu, y, f, omega);
     extraD2 = logLike.ParamSecondDerivative(mu, y, f, omega);
     if (MCMV::IsMissing(extraD1) || MCMV::IsMissing(extraD2)) return binomialValid;
   }
 
-  fActive.Gather(x, fvX.data());
-  const double* xJ = fvX.data();
+  fX.Gather(row, pass.fSet);
   const double fw = f * omega;
   const double residual = y - mu;
-  fGradient.AddScaled(xJ, fw * residual / (v * g1 * phi));
+  fSums.AddGradient(fX, fw * residual / (v * g1 * phi));
   double w = fw / (phi * v * g1 * g1);
-  if (observed) w += fw * residual * (dv * g1 + v * g2) / (phi * v * v * g1 * g1 * g1);
-  fHessian.AddRankOne(xJ, w);
+  if (pass.fbObserved) w += fw * residual * (dv * g1 + v * g2) / (phi * v * v * g1 * g1 * g1);
+  fSums.AddRankOne(fX, w);
   if (extra) {
     // Cross terms of β with log φ or log k. Those proportional to y − μ have
     // expectation 0 (β and the ancillary parameter are orthogonal), and the
@@ -187,19 +346,19 @@ bool QVRStatFactory::AddRecord(const QVRDesignMatrixRow& row, const double* beta
     // one-parameter problem is known exactly at fixed β, and its expected
     // curvature is far too small where φ or k is far from its optimum.
     double c = 0.0;
-    if (fbExpectedExtra && !fFamily.fbNegBinLink) {
+    if (owner.fbExpectedExtra && !owner.fFamily.fbNegBinLink) {
       c = 0.0;
-    } else if (!fFamily.fbNegBinomial) {
+    } else if (!owner.fFamily.fbNegBinomial) {
       c = -fw * residual / (v * phi * g1);
-    } else if (!fFamily.fbNegBinLink) {
-      const double k = fFamily.GetK();
+    } else if (!owner.fFamily.fbNegBinLink) {
+      const double k = owner.fFamily.GetK();
       const double km1 = k * mu + 1.0;
       c = -fw * k * residual / (km1 * km1 * phi * g1);
     } else {
       c = fw * mu / phi;
     }
-    fGradient.AddExtra(extraD1);
-    fHessian.AddExtra(xJ, -c, -extraD2);
+    fSums.AddExtraGradient(extraD1);
+    fSums.AddExtra(fX, -c, -extraD2);
   }
   return true;
 }
@@ -211,44 +370,22 @@ QVRStatus& QVRStatFactory::ComputeScaleTerms(QVRStatus& status, std::span<const 
   if (!fFamily.IsComplete() || fDesignMatrix.IsMultinomial() ||
       static_cast<int32_t>(beta.size()) != fDesignMatrix.GetParamSize())
     return status = QVRStatus(ErrorCode::InternalError, false);
-  IQVRLogLikeFunc& logLike = *fFamily.fpLogLike;
-  logLike.Reset(phi);
+  fFamily.fpLogLike->Reset(phi);
   if (fbTweedie && PrepareTweedie(status, phi).IsError()) return status;
-  if (!fDesignMatrix.NewPass()) return status = QVRStatus(ErrorCode::NewPass, false);
-  const IQVRLinkFunc& link = *fFamily.fpLink;
-  double sum1 = 0.0;
-  double sum2 = 0.0;
-  fNBadRecords = 0;
-  fNValidRecords = 0;
-  while (fDesignMatrix.NextRow(status, fRow)) {
-    if (StopRequested(fSettings)) return status = QVRStatus::Cancelled();
-    double eta = fRow.fOffset;
-    for (size_t j = 0; j < fRow.fvEffectValues.size(); ++j) eta += fRow.fvEffectValues[j] * beta[j];
-    uint32_t s = 0;
-    const double mu = link.InverseLink(eta, &s);
-    const double y = fRow.fDependent;
-    bool valid = !fRow.fbInvalid && Usable(mu, s) &&
-                 !MCMV::IsMissing(logLike.AddKernel(y, mu, fRow.fFreqWeight, fRow.fOmegaWeight));
-    if (valid) {
-      const double a = logLike.ParamDerivative(mu, y, fRow.fFreqWeight, fRow.fOmegaWeight);
-      const double b = logLike.ParamSecondDerivative(mu, y, fRow.fFreqWeight, fRow.fOmegaWeight);
-      valid = !MCMV::IsMissing(a) && !MCMV::IsMissing(b);
-      if (valid) {
-        sum1 += a;
-        sum2 += b;
-      }
-    }
-    if (valid) {
-      ++fNValidRecords;
-    } else {
-      ++fNBadRecords;
-    }
-  }
-  if (status.IsError()) return status;
+  Passes& pass = *fpPasses;
+  // Every parameter enters the linear predictor, aliased ones with 0.
+  fActive.Build(fDesignMatrix, nullptr);
+  BeginPass(beta, false);
+  pass.fPhi = phi;
+  pass.fScaleKernel = pass.fScaleD1 = pass.fScaleD2 = 0.0;
+  pass.fScaleValid = pass.fScaleBad = 0;
+  if (pass.fRunner.Run(status, pass.fScale).IsError()) return status;
+  fNValidRecords = pass.fScaleValid;
+  fNBadRecords = pass.fScaleBad;
   if (fNValidRecords == 0) return status = QVRStatus(ErrorCode::AllInvalidRecordsForLinkFunction, false);
-  ll = logLike.GetKernel();
-  if (MCMV::IsMissing(ll)) return status = QVRStatus(ErrorCode::CantBuildModel, false);
-  d1 = sum1;
-  d2 = sum2;
+  if (!std::isfinite(pass.fScaleKernel)) return status = QVRStatus(ErrorCode::CantBuildModel, false);
+  ll = pass.fScaleKernel;
+  d1 = pass.fScaleD1;
+  d2 = pass.fScaleD2;
   return status;
 }

@@ -21,6 +21,13 @@
 //
 // A record is bad when μ, the kernel term, V, V′, g′ or g″ is missing, or V ≤
 // 0, g′ = 0; a binomial record with 0 ≤ μ ≤ 1 still counts as valid.
+//
+// Every pass runs through the chunk-and-combine pass (engine/passes): the
+// records' sparse rows are summed in the accumulation coordinates of the
+// design matrix (ψ = Aβ̃, QVRAccumulationMap) into per-chunk partial sums,
+// combined in chunk order, and the totals are carried back to the
+// transformed coordinates (g̃ = Aᵀg, H̃ = AᵀHA) once per pass. The results
+// are the same for any number of threads.
 #pragma once
 
 #include "host/math/MCComponentDisplay.h"
@@ -31,7 +38,6 @@
 #include <vector>
 
 #include "engine/QVRAccumStats.h"
-#include "engine/QVRDesignMatrixRow.h"
 #include "engine/QVRStatFactoryAccumulators.h"
 #include "engine/QVRStatFactoryFamily.h"
 #include "engine/QVRStatus.h"
@@ -45,6 +51,9 @@ class QVRSettings;
 class QVRStatFactory {
  public:
   explicit QVRStatFactory(QVRDesignMatrix& designMatrix);
+  ~QVRStatFactory();
+  QVRStatFactory(const QVRStatFactory&) = delete;
+  QVRStatFactory& operator=(const QVRStatFactory&) = delete;
 
   // One pass at β (p values) and φ; expectedHessian selects the expected
   // information (always used for a canonical link of an ordinary model);
@@ -68,7 +77,7 @@ class QVRStatFactory {
   // that makes the kernel the full log-likelihood) in later passes.
   void SetWithNonKernel(bool withNonKernel) { fbNonKernel = withNonKernel; }
   // The non-kernel sum of the last pass (0 unless SetWithNonKernel(true)).
-  double GetNonKernel() const { return fFamily.fpLogLike ? fFamily.fpLogLike->GetNonKernel() : 0.0; }
+  double GetNonKernel() const { return fNonKernel; }
   // Negative binomial k; false (nothing changed) unless k > 0.
   bool SetK(double k) { return fFamily.SetK(k); }
   double GetK() const { return fFamily.GetK(); }
@@ -85,19 +94,24 @@ class QVRStatFactory {
   void Display(const MCComponentDisplay::DisplayContext& display) const;
 
  private:
-  bool AddRecord(const QVRDesignMatrixRow& row, const double* beta, double phi, bool observed, bool llOnly);
+  struct Passes;
   QVR::QVRStatus& PrepareTweedie(QVR::QVRStatus& status, double phi);
+  // The accumulated positions and ψ = Aβ̃ of a pass at β̃.
+  void BeginPass(std::span<const double> beta, bool withBase);
+  // Carries the pass totals back to the transformed coordinates into
+  // fGradient and fHessian.
+  void FinishDerivatives();
 
   QVRDesignMatrix& fDesignMatrix;
   const QVR::QVRSettings& fSettings;
   QVRStatFactoryFamily fFamily;
   QVRGradientVector fGradient;
   QVRHessianMatrix fHessian;
-  std::unique_ptr<QVRAccumStats> fpAccumStats;
   QVRActiveSet fActive;
   MCBitSet fRedundancy;
   QVRSeparationStats fSeparation;
   double fLogLikelihood;
+  double fNonKernel = 0.0;
   int32_t fNBadRecords = 0;
   int32_t fNValidRecords = 0;
   bool fbScaleEstimated;
@@ -110,6 +124,5 @@ class QVRStatFactory {
   bool fbNonKernel = false;
   bool fbExpectedExtra = false;  // the extra row is the expected one (Fisher scoring)
   double fTweediePhi = 0.0;
-  QVRDesignMatrixRow fRow;
-  std::vector<double> fvX;  // the active values of the current row
+  std::unique_ptr<Passes> fpPasses;
 };

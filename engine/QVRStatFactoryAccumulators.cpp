@@ -5,29 +5,25 @@
 void QVRActiveSet::Build(const QVRDesignMatrix& designMatrix, const MCBitSet* nonRedundant) {
   fParamSize = designMatrix.GetParamSize();
   fvParams.clear();
-  fvRowPos.clear();
   const bool all = nonRedundant == nullptr || nonRedundant->Size() == 0;
-  const int32_t nThresholds = designMatrix.IsMultinomial() ? designMatrix.GetNThresholds() : 0;
   for (int32_t j = 0; j < fParamSize; ++j) {
-    if (!all && !nonRedundant->IsIn(j)) continue;
-    fvParams.push_back(j);
-    // Ordinary rows are indexed by parameter; a multinomial row has its
-    // threshold slot at 0 and parameter j ≥ T at row position j − T + 1.
-    fvRowPos.push_back(designMatrix.IsMultinomial() ? (j < nThresholds ? -1 : j - nThresholds + 1) : j);
+    if (all || nonRedundant->IsIn(j)) fvParams.push_back(j);
   }
 }
 
-void QVRGradientVector::Reset(int32_t p, int32_t m, double phi, bool extra) {
+void QVRGradientVector::Reset(int32_t p, double phi, bool extra) {
   fPhi = phi;
   fbExtra = extra;
   fExtra = 0.0;
-  fvCompact.assign(static_cast<size_t>(m), 0.0);
   fvGradient.assign(static_cast<size_t>(p), 0.0);
 }
 
-void QVRGradientVector::Finish(const QVRActiveSet& active) {
-  fvGradient.assign(static_cast<size_t>(active.GetParamSize()), 0.0);
-  for (int32_t i = 0; i < active.Size(); ++i) fvGradient[active.GetParam(i)] = fvCompact[i];
+void QVRGradientVector::Finish(const std::vector<int32_t>& positions, const std::vector<char>& keep,
+                               const double* compact, double extra) {
+  for (size_t i = 0; i < positions.size(); ++i) {
+    if (keep[i]) fvGradient[positions[i]] = compact[i];
+  }
+  fExtra = extra;
 }
 
 std::vector<double> QVRGradientVector::GetFullGradient() const {
@@ -36,28 +32,31 @@ std::vector<double> QVRGradientVector::GetFullGradient() const {
   return full;
 }
 
-void QVRHessianMatrix::Reset(int32_t p, int32_t m, double phi, bool extra, const Flags& flags) {
+void QVRHessianMatrix::Reset(int32_t p, double phi, bool extra, const Flags& flags) {
   fPhi = phi;
   fbExtra = extra;
   fFlags = flags;
-  fCompact.setZero(m, m);
-  fvExtraCompact.assign(extra ? static_cast<size_t>(m) : 0u, 0.0);
-  fExtraDiagonal = 0.0;
   fHessian.SetNRows(p);
   fvExtraRow.clear();
 }
 
-void QVRHessianMatrix::Finish(const QVRActiveSet& active) {
-  const int32_t p = active.GetParamSize();
-  const int32_t m = active.Size();
-  fHessian.SetNRows(p);
-  for (int32_t k = 0; k < m; ++k)
-    for (int32_t i = k; i < m; ++i) fHessian.SetElem(active.GetParam(i), active.GetParam(k), fCompact(i, k));
+void QVRHessianMatrix::Finish(const std::vector<int32_t>& positions, const std::vector<char>& keep,
+                              const double* compact, const double* extraRow, double extraDiagonal) {
+  const size_t m = positions.size();
+  const int32_t p = fHessian.GetNRows();
+  for (size_t k = 0; k < m; ++k) {
+    if (!keep[k]) continue;
+    for (size_t i = k; i < m; ++i) {
+      if (keep[i]) fHessian.SetElem(positions[i], positions[k], compact[k * m + i]);
+    }
+  }
   fvExtraRow.clear();
   if (fbExtra) {
     fvExtraRow.assign(static_cast<size_t>(p) + 1, 0.0);
-    for (int32_t i = 0; i < m; ++i) fvExtraRow[active.GetParam(i)] = fvExtraCompact[i];
-    fvExtraRow[p] = fExtraDiagonal;
+    for (size_t i = 0; i < m; ++i) {
+      if (keep[i]) fvExtraRow[positions[i]] = extraRow[i];
+    }
+    fvExtraRow[p] = extraDiagonal;
   }
 }
 

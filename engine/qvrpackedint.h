@@ -34,6 +34,12 @@ class qvrpackedint {
 
   // units[0 … GetNUnits() − 1] ← the packed form of values[0 … GetSize() − 1].
   void Pack(const int32_t* values, uint64_t* units) const;
+  // The same with values[i] read as allValues[slots[i]] (no gathered copy).
+  void PackGathered(const int32_t* allValues, const int32_t* slots, uint64_t* units) const {
+    for (int32_t u = 0; u < fNUnits; ++u) units[u] = 0;
+    for (int32_t i = 0; i < fSize; ++i)
+      units[fvUnitIndices[i]] += static_cast<uint64_t>(allValues[slots[i]] - fLowerBound) * fvProducts[i];
+  }
   // The inverse of Pack.
   void Unpack(const uint64_t* units, int32_t* values) const;
 

@@ -39,6 +39,8 @@ struct KVLDriverHost {
   std::string fTempDir;
   // The application's name, version and copyright notice (model files).
   KVLApplicationInfo fApplication;
+  // Threads of the component's data passes (at least 1).
+  int fNThreads = 1;
   // Optional: the user's cancellation and the progress counters.
   KVLDriverCancellation* fpCancellation = nullptr;
   IKVLDriverProgress* fpProgress = nullptr;

@@ -155,7 +155,10 @@ void KVLDriverRun::FirstPass() {
     split.fStatus = setup.fStatus;
     if (setup.fStatus.IsError()) continue;
     split.fpSettings = std::move(setup.fpSettings);
-    if (split.fpSettings) split.fpSettings->SetTempDir(fHost.fTempDir);
+    if (split.fpSettings) {
+      split.fpSettings->SetTempDir(fHost.fTempDir);
+      split.fpSettings->SetNThreads(fHost.fNThreads);
+    }
   }
 }
 

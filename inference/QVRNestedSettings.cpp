@@ -75,6 +75,8 @@ QVRSettings MakeNestedModelSettings(const QVRSettings& s, int32_t nEffects) {
   n.SetPLCILLConvTol(s.GetPLCILLConvTol());
   n.SetPLCIHessConvTol(s.GetPLCIHessConvTol());
   n.SetDataTransform(s.GetDataTransform());  // after the interval type, which resets it
+  n.SetNThreads(s.GetNThreads());
+  n.SetPassChunkRecords(s.GetPassChunkRecords());
 
   // Repeated measures.
   n.SetWorkCorrMatrix(s.GetWorkCorrMatrix());

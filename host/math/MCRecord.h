@@ -39,4 +39,21 @@ class Record {
   std::vector<double> fvValues;
 };
 
+// A read-only view of one record's values, wherever they sit: in a Record
+// or in a block of records read at once. Indexing is the Record's (zero-based
+// column, unchecked). A view is valid while the values it points at are.
+class RecordView {
+ public:
+  RecordView(const double* values, int size) : fpValues(values), fSize(size) {}
+  // Every Record is a view of its own values.
+  RecordView(const Record& record) : fpValues(record.Values().data()), fSize(record.Size()) {}
+
+  int Size() const { return fSize; }
+  double operator[](int index) const { return fpValues[index]; }
+
+ private:
+  const double* fpValues;
+  int fSize;
+};
+
 } // namespace MCCommon

@@ -31,12 +31,11 @@ void AppendNumber(std::string& out, double value) {
   out.append(buffer, static_cast<std::size_t>(FormatNumberText(value, buffer)));
 }
 
-} // namespace
-
-bool WriteCaseFile(const IndependentDataStore& data, char delimiter, AtomicFileWriter& out) {
+// The text in pieces of about kChunk bytes, each handed to `write`; `chunk`
+// is the buffer they are made in.
+template <class Write>
+bool WriteCaseText(const IndependentDataStore& data, char delimiter, std::string& chunk, Write write) {
   const int n = data.ColumnCount();
-  std::string chunk;
-  chunk.reserve(kChunk + 4096);
   for (int c = 0; c < n; ++c) {
     if (c > 0) chunk.push_back(delimiter);
     AppendString(chunk, data.GetVariable(c)->GetName().str(), delimiter);
@@ -56,9 +55,27 @@ bool WriteCaseFile(const IndependentDataStore& data, char delimiter, AtomicFileW
     if (chunk.size() == rowStart) chunk.append("\"\""); // one empty field: not a blank line
     chunk.push_back('\n');
     if (chunk.size() >= kChunk) {
-      if (!out.Write(chunk)) return false;
+      if (!write(chunk)) return false;
       chunk.clear();
     }
   }
-  return out.Write(chunk);
+  return write(chunk);
+}
+
+} // namespace
+
+bool WriteCaseFile(const IndependentDataStore& data, char delimiter, AtomicFileWriter& out) {
+  std::string chunk;
+  chunk.reserve(kChunk + 4096);
+  return WriteCaseText(data, delimiter, chunk, [&out](std::string_view piece) { return out.Write(piece); });
+}
+
+std::string CaseFileText(const IndependentDataStore& data, char delimiter) {
+  std::string chunk;
+  std::string text;
+  WriteCaseText(data, delimiter, chunk, [&text](std::string_view piece) {
+    text.append(piece);
+    return true;
+  });
+  return text;
 }

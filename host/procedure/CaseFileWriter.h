@@ -11,9 +11,14 @@
 // not a blank line.
 #pragma once
 
+#include <string>
+
 #include "host/procedure/AtomicFileWriter.h"
 #include "host/procedure/IndependentDataStore.h"
 
 // Writes the whole data set to `out`; false when a write failed (the writer
 // keeps the reason).
 bool WriteCaseFile(const IndependentDataStore& data, char delimiter, AtomicFileWriter& out);
+
+// The same text in memory (for checks of a write and a read, on small data).
+std::string CaseFileText(const IndependentDataStore& data, char delimiter);

@@ -26,6 +26,24 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
+// A header name without the blanks around it, nor byte-order marks (U+FEFF):
+// a mark that is not the file's first character (one written twice, or after
+// a blank) is no part of a name, and would be lost when the name is written
+// first in a file and read again.
+std::string_view TrimName(std::string_view s) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  for (;;) {
+    s = TrimBlanks(s);
+    if (s.starts_with(kMark)) {
+      s.remove_prefix(kMark.size());
+    } else if (s.ends_with(kMark)) {
+      s.remove_suffix(kMark.size());
+    } else {
+      return s;
+    }
+  }
+}
+
 // A field's text for a message (valid UTF-8): at most kMaxShownBytes bytes,
 // cut at a character boundary, control characters written as escapes so
 // that the message stays on one line.
@@ -78,6 +96,14 @@ std::string ScanProblem(CsvScanError error) {
   return "the field cannot be read";
 }
 
+// The name of the row-name column (an empty first header name): "rowname",
+// or "rowname_2", "rowname_3", ... when the header holds that name already.
+std::string RowNameColumnName(const std::unordered_map<std::string, int>& seen) {
+  std::string name = "rowname";
+  for (int k = 2; seen.contains(GetUpperString(name)); ++k) name = fmt::format("rowname_{}", k);
+  return name;
+}
+
 // The header row, checked.
 FileResult<std::vector<std::string>> ScanHeader(CsvTokenizer& tokenizer, const std::string& path) {
   using Result = FileResult<std::vector<std::string>>;
@@ -85,16 +111,23 @@ FileResult<std::vector<std::string>> ScanHeader(CsvTokenizer& tokenizer, const s
     return Result::Failure(fmt::format("{}: the file is empty; its first line must name the variables.", path));
   std::vector<std::string> names;
   std::unordered_map<std::string, int> seen; // upper-case name -> column (from 1)
+  bool rowNames = false;
   CsvField field;
   for (;;) {
     const int column = static_cast<int>(names.size()) + 1;
     if (!tokenizer.Next(field))
       return Result::Failure(fmt::format("{}, line {}, column {}: {}.", path, tokenizer.ErrorLine(), column,
                                          ScanProblem(tokenizer.Error())));
-    const std::string_view name = TrimBlanks(field.fText);
+    const std::string_view name = TrimName(field.fText);
     const std::string where = fmt::format("{}, line {}, column {}", path, field.fLine, column);
     if (const std::size_t bad = FindInvalidUtf8(name); bad != std::string_view::npos)
       return Result::Failure(fmt::format("{}: {}.", where, Utf8Problem(name, bad, "the variable name")));
+    if (name.empty() && column == 1 && !field.fbEndsRecord) {
+      // R's and pandas' row names: named once every other name is known.
+      rowNames = true;
+      names.emplace_back();
+      continue;
+    }
     if (name.empty()) return Result::Failure(fmt::format("{}: the variable name is empty.", where));
     if (!VexaVarName::IsValidName(name))
       return Result::Failure(fmt::format(
@@ -109,6 +142,7 @@ FileResult<std::vector<std::string>> ScanHeader(CsvTokenizer& tokenizer, const s
     names.emplace_back(name);
     if (field.fbEndsRecord) break;
   }
+  if (rowNames) names.front() = RowNameColumnName(seen);
   return Result::Success(std::move(names));
 }
 
@@ -119,6 +153,13 @@ enum class ColumnKind {
   InferredString, // undeclared, a non-number seen: strings collected by a second scan
 };
 
+// A fault of an undeclared column that stands only if the column stays
+// numeric: its first out-of-range or infinite cell.
+struct PendingFault {
+  long long fLine = 0;
+  std::string fMessage;
+};
+
 struct ColumnState {
   ColumnKind fKind = ColumnKind::Inferring;
   int fDeclaredWidth = 0;
@@ -126,12 +167,13 @@ struct ColumnState {
   std::vector<std::string> fvStrings;
   std::size_t fMaxLength = 0; // numbers: longest field; strings: longest value
   int fMaxDecimals = 0;       // numbers: most digits after a decimal point
+  std::optional<PendingFault> fPending;
 };
 
 class CsvDataReader {
  public:
-  CsvDataReader(std::string_view bytes, const std::string& path, char delimiter)
-      : fBytes(bytes), fPath(path), fTokenizer(bytes, delimiter) {}
+  CsvDataReader(std::string_view bytes, const std::string& path, const CsvOptions& options)
+      : fBytes(bytes), fPath(path), fTokenizer(bytes, options.fDelimiter), fMissingTokens(options.fvMissingTokens) {}
 
   DataResult Read(std::span<const CsvColumnDeclaration> declarations);
 
@@ -144,6 +186,9 @@ class CsvDataReader {
   bool FirstPass(std::string& error);
   bool SecondPass(std::string& error);
   bool TakeField(int column, const CsvField& field, std::string& error);
+  bool TakeNumber(ColumnState& state, int column, const CsvField& field, std::string& error);
+  std::string NonFiniteFault(int column, const CsvField& field, std::string_view text, NumberTextKind kind) const;
+  bool PendingFaults(std::string& error);
   bool TakeString(ColumnState& state, int column, const CsvField& field, std::string& error);
   void NoteNumberShape(ColumnState& state, std::string_view text);
   DataResult Build();
@@ -151,6 +196,7 @@ class CsvDataReader {
   std::string_view fBytes;
   const std::string& fPath;
   CsvTokenizer fTokenizer;
+  CsvMissingTokens fMissingTokens;
   CsvTokenizer::Mark fDataStart{};
   std::vector<std::string> fvNames;
   std::vector<ColumnState> fvColumns;
@@ -202,37 +248,66 @@ bool CsvDataReader::TakeString(ColumnState& state, int column, const CsvField& f
   return true;
 }
 
+std::string CsvDataReader::NonFiniteFault(int column, const CsvField& field, std::string_view text,
+                                          NumberTextKind kind) const {
+  if (kind == NumberTextKind::OutOfRange)
+    return fmt::format("{}: the number {} is out of range (no value can exceed about 1.8e308 in magnitude).",
+                       Where(field.fLine, column), Shown(text));
+  const std::string_view body = text.substr(text.front() == '+' || text.front() == '-' ? 1 : 0);
+  const bool infinite = body.front() == 'i' || body.front() == 'I';
+  return fmt::format("{}: \"{}\" is {}; a value must be a finite number (to read \"{}\" as missing, list it in "
+                     "--na-values).",
+                     Where(field.fLine, column), Shown(text), infinite ? "an infinite value" : "not a number",
+                     Shown(text));
+}
+
+bool CsvDataReader::TakeNumber(ColumnState& state, int column, const CsvField& field, std::string& error) {
+  const std::string_view text = TrimBlanks(field.fText);
+  if (text.empty() || fMissingTokens.Matches(text)) {
+    state.fvNumbers.push_back(MCMV::gMissingValue);
+    return true;
+  }
+  double value = 0.0;
+  const NumberTextKind kind = ParseNumberText(text, value);
+  if (kind == NumberTextKind::Number) {
+    state.fvNumbers.push_back(value);
+    NoteNumberShape(state, text);
+    return true;
+  }
+  if (const std::size_t bad = FindInvalidUtf8(field.fText); bad != std::string_view::npos) {
+    error = fmt::format("{}: {}.", Where(field.fLine, column), Utf8Problem(field.fText, bad, "the value"));
+    return false;
+  }
+  if (kind == NumberTextKind::OutOfRange || kind == NumberTextKind::NonFinite) {
+    if (state.fKind == ColumnKind::Numeric) {
+      error = NonFiniteFault(column, field, text, kind);
+      return false;
+    }
+    // An undeclared column: a fault if the column stays numeric, an ordinary
+    // value if text turns up further down.
+    if (!state.fPending) state.fPending = PendingFault{field.fLine, NonFiniteFault(column, field, text, kind)};
+    state.fvNumbers.push_back(MCMV::gMissingValue);
+    return true;
+  }
+  if (state.fKind == ColumnKind::Numeric) {
+    const std::string& name = fvNames[static_cast<std::size_t>(column)];
+    error = fmt::format("{}: \"{}\" is not a number, but the dictionary declares {} numeric.",
+                        Where(field.fLine, column), Shown(field.fText), name);
+    return false;
+  }
+  // Text in an undeclared column: it is a string column after all.
+  state.fKind = ColumnKind::InferredString;
+  state.fvNumbers = std::vector<double>();
+  state.fPending.reset();
+  return TakeString(state, column, field, error);
+}
+
 bool CsvDataReader::TakeField(int column, const CsvField& field, std::string& error) {
   ColumnState& state = fvColumns[static_cast<std::size_t>(column)];
-  double value = 0.0;
   switch (state.fKind) {
     case ColumnKind::Numeric:
-    case ColumnKind::Inferring: {
-      const NumberTextKind kind = ParseNumberText(field.fText, value);
-      if (kind == NumberTextKind::Number) {
-        state.fvNumbers.push_back(value);
-        NoteNumberShape(state, field.fText);
-        return true;
-      }
-      if (kind == NumberTextKind::Empty) {
-        state.fvNumbers.push_back(MCMV::gMissingValue);
-        return true;
-      }
-      if (const std::size_t bad = FindInvalidUtf8(field.fText); bad != std::string_view::npos) {
-        error = fmt::format("{}: {}.", Where(field.fLine, column), Utf8Problem(field.fText, bad, "the value"));
-        return false;
-      }
-      if (state.fKind == ColumnKind::Numeric) {
-        const std::string& name = fvNames[static_cast<std::size_t>(column)];
-        error = fmt::format("{}: \"{}\" is not a number, but the dictionary declares {} numeric.",
-                            Where(field.fLine, column), Shown(field.fText), name);
-        return false;
-      }
-      // Text in an undeclared column: it is a string column after all.
-      state.fKind = ColumnKind::InferredString;
-      state.fvNumbers = std::vector<double>();
-      return TakeString(state, column, field, error);
-    }
+    case ColumnKind::Inferring:
+      return TakeNumber(state, column, field, error);
     case ColumnKind::String:
       if (!TakeString(state, column, field, error)) return false;
       state.fvStrings.emplace_back(field.fText);
@@ -272,7 +347,17 @@ bool CsvDataReader::FirstPass(std::string& error) {
       return false;
     }
   }
-  return true;
+  return PendingFaults(error);
+}
+
+bool CsvDataReader::PendingFaults(std::string& error) {
+  const PendingFault* first = nullptr;
+  for (const ColumnState& state : fvColumns) {
+    if (state.fPending && (first == nullptr || state.fPending->fLine < first->fLine)) first = &*state.fPending;
+  }
+  if (first == nullptr) return true;
+  error = first->fMessage;
+  return false;
 }
 
 bool CsvDataReader::SecondPass(std::string& error) {
@@ -384,6 +469,6 @@ FileResult<std::unique_ptr<IndependentDataStore>> ReadCsvData(std::string_view b
                                                               const CsvOptions& options,
                                                               std::span<const CsvColumnDeclaration> declarations) {
   if (const FileStatus ok = CheckCsvDelimiter(options.fDelimiter); !ok.Ok()) return DataResult::Failure(ok.Error());
-  CsvDataReader reader(bytes, path, options.fDelimiter);
+  CsvDataReader reader(bytes, path, options);
   return reader.Read(declarations);
 }

@@ -1,5 +1,6 @@
 #include "host/procedure/DictionaryFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -365,19 +366,67 @@ ordered_json ValueJson(const OBS& value) {
 }
 std::string ValueKey(const OBS& value) { return value.IsString() ? value.GetString() : NumberText(value.GetNumber()); }
 
+// The first fault of a JSON text. The parser's own message says where a
+// syntax error is ("parse error at line 2, column 3: ..."), but not where a
+// number beyond the double's range is ("number overflow parsing '1e400'"):
+// that place is given from the offset.
+struct JsonFault {
+  bool fbFound = false;
+  std::size_t fOffset = 0;
+  std::size_t fTokenLength = 0;
+  int fId = 0;
+  std::string fWhat; // without the "[json.exception....] " prefix
+
+  std::string Describe(std::string_view text) const {
+    std::string what = Printable(fWhat);
+    if (fId == 406) {
+      // The offset is that of the number's end.
+      const std::size_t start = std::min(fOffset, text.size()) - std::min(fTokenLength, std::min(fOffset, text.size()));
+      const std::string_view before = text.substr(0, start);
+      const std::size_t lineStart = before.rfind('\n');
+      const auto line = std::count(before.begin(), before.end(), '\n') + 1;
+      const std::size_t column = start - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+      what += fmt::format(" at line {}, column {} (a number must lie within about 1.8e308 in magnitude)", line,
+                          column);
+    }
+    return what;
+  }
+};
+
+// The document parser of the JSON library, with its faults kept instead of
+// thrown, so that nothing escapes as an exception (a number out of range, in
+// particular, is no parse_error).
+class LocatingJsonParser : public nlohmann::detail::json_sax_dom_parser<json> {
+ public:
+  LocatingJsonParser(json& result, JsonFault& fault) : json_sax_dom_parser(result, false), fFault(fault) {}
+
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
+    if (!fFault.fbFound) {
+      fFault.fbFound = true;
+      fFault.fOffset = position;
+      fFault.fTokenLength = token.size();
+      fFault.fId = e.id;
+      std::string_view what = e.what();
+      if (const auto close = what.find("] "); close != std::string_view::npos) what.remove_prefix(close + 2);
+      fFault.fWhat = std::string(what);
+    }
+    return false;
+  }
+
+ private:
+  JsonFault& fFault;
+};
+
 } // namespace
 
 FileResult<DataDictionaryFile> ParseDictionaryText(std::string_view text, const std::string& path) {
   using Result = FileResult<DataDictionaryFile>;
   json document;
-  try {
-    document = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
-    // "[json.exception.parse_error.101] parse error at line 2, column 3: ..."
-    std::string_view what = e.what();
-    if (const auto close = what.find("] "); close != std::string_view::npos) what.remove_prefix(close + 2);
-    return Result::Failure(fmt::format("{}: the file is not valid JSON: {}.", path, Printable(what)));
-  }
+  JsonFault fault;
+  LocatingJsonParser parser(document, fault);
+  if (!json::sax_parse(text.begin(), text.end(), &parser) || fault.fbFound)
+    return Result::Failure(fmt::format("{}: the file is not valid JSON: {}.", path, fault.Describe(text)));
   const std::string shape = fmt::format(
       "{}: the dictionary must be a JSON object with a \"variables\" array (and optionally a \"label\").", path);
   if (!document.is_object()) return Result::Failure(shape);

@@ -44,6 +44,12 @@ const std::vector<BadInput> kBadInputs{
     {"UnknownWeight", {"--data", "@data", "--weight", "w", "--command", "KORVEL y /MODEL."}, 2, "'w'"},
     {"StringWeight", {"--data", "@data", "--weight", "s", "--command", "KORVEL y /MODEL."}, 2, "numeric"},
     {"BadDelimiter", {"--data", "@data", "--delimiter", "ab", "--command", "KORVEL y /MODEL."}, 2, "ab"},
+    {"InfiniteValue", {"--data", "@dir/inf.csv", "--command", "KORVEL y WITH x /MODEL x."}, 2,
+     "inf.csv, line 3, variable x: \"-Inf\" is an infinite value"},
+    {"OutOfRangeValue", {"--data", "@dir/huge.csv", "--command", "KORVEL y WITH x /MODEL x."}, 2,
+     "huge.csv, line 2, variable y: the number 1e400 is out of range"},
+    {"QuoteInMissingValueWord", {"--data", "@data", "--na-values", "NA,\"x", "--command", "KORVEL y /MODEL."}, 2,
+     "\"\"x\" holds a quote"},
     {"MissingSyntaxFile", {"--data", "@data", "@dir/nosuch.sps"}, 2, "nosuch.sps"},
     {"SaveDataOverTheDataFile",
      {"--data", "@dir/data.csv", "--save-data", "@dir/data.csv", "--command", "KORVEL y /MODEL."},
@@ -67,6 +73,8 @@ TEST_P(BadInputs, OneMessageTheStatusAndNoOutputFile) {
   ScratchDir dir;
   const std::string data = dir.Write("data.csv", kData);
   dir.Write("quote.csv", "y,x\n1,2\n\"3,4\n");
+  dir.Write("inf.csv", "y,x\n1,2\n2,-Inf\n3,4\n");
+  dir.Write("huge.csv", "y,x\n1e400,2\n2,3\n3,4\n");
   dir.Write("text.csv", "y,x\n1,2\nabc,4\n");
   dir.Write("text.json", R"({"variables": [{"name": "y", "type": "numeric"}]})");
   dir.Write("broken.json", R"({"variables": [{"name": "y", "type": "numeric"})");

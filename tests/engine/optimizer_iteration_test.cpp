@@ -210,17 +210,18 @@ TEST(OptimizerIteration, ReportsEveryHistoryFreqIterationsAndTheLast) {
 
 TEST(OptimizerIteration, StopRequestEndsTheFitWithTheCancelCode) {
   // The stop processor answers "stop" from its n-th poll on: at once, and
-  // inside a later data pass.
+  // inside a later data pass (polled between its chunks of 10 records).
   struct CountingStop : MCStopProcessor {
     int fPolls = 0;
     int fStopAt;
     explicit CountingStop(int stopAt) : fStopAt(stopAt) {}
     bool IsStopped() override { return ++fPolls >= fStopAt; }
   };
-  for (const int stopAt : {1, 500}) {
+  for (const int stopAt : {1, 25}) {
     CountingStop stop(stopAt);
     FittedModel fit(PoissonSettings(), PoissonRecords(100, 3.0));
     fit.fSettings.SetStopProcessor(&stop);
+    fit.fSettings.SetPassChunkRecords(10);
     fit.fpOptimizer = std::make_unique<QVROptimizerForQVRM>(*fit.fpDesignMatrix);
     const QVRStatus status = fit.Fit();
     EXPECT_TRUE(status.IsCancelled()) << stopAt << " " << status.GetCode();

@@ -121,9 +121,14 @@ struct PassCount {
 };
 
 // One observed-information pass (log-likelihood, gradient and Hessian) over
-// n records, counted after a warm-up pass at the same parameters.
-PassCount CountPass(const PassCase& c, int n) {
-  PassData data(MakeSettings(c), MakeRecords(c, n));
+// n records, counted after a warm-up pass at the same parameters; with
+// threads > 1 the records are cut into chunks of 16, so that 4800 records
+// make 300 chunks shared by the threads.
+PassCount CountPass(const PassCase& c, int n, int32_t threads = 1) {
+  QVR::QVRSettings settings = MakeSettings(c);
+  settings.SetNThreads(threads);
+  if (threads > 1) settings.SetPassChunkRecords(16);
+  PassData data(std::move(settings), MakeRecords(c, n));
   EXPECT_FALSE(data.status.IsError()) << c.name;
   QVRStatFactory factory(*data.dm);
   if (c.dist == DistributionType::NegativeBinomial) {
@@ -162,18 +167,16 @@ TEST_P(StatPassAllocation, PassAllocationsDoNotGrowWithTheRecords) {
   RecordProperty("allocations_per_pass", std::to_string(large.allocations));
 }
 
-PassCase Case(std::string name, DistributionType d, LinkType l, double intercept) {
-  PassCase c;
-  c.name = std::move(name);
-  c.dist = d;
-  c.link = l;
-  c.intercept = intercept;
-  return c;
+TEST_P(StatPassAllocation, ChunksAndThreadsDoNotAllocatePerRecord) {
+  const PassCase& c = GetParam();
+  const PassCount small = CountPass(c, 48, 2);
+  const PassCount large = CountPass(c, 4800, 2);
+  EXPECT_EQ(small.validRecords, 48) << c.name;
+  EXPECT_EQ(large.validRecords, 4800) << c.name;
+  EXPECT_EQ(small.allocations, large.allocations) << c.name << ": 48 records " << small.allocations
+                                                  << " allocations, 4800 records " << large.allocations;
 }
-PassCase WithDistParam(PassCase c, double v) { c.distParam = v; return c; }
-PassCase ScaleMLE(PassCase c) { c.estimateScale = true; return c; }
-PassCase KMLE(PassCase c) { c.estimateK = true; return c; }
-PassCase EventsTrials(PassCase c) { c.eventsTrials = true; return c; }
+
 
 using D = DistributionType;
 using L = LinkType;

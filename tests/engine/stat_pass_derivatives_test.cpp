@@ -123,21 +123,6 @@ TEST_P(StatPassDerivatives, GradientAndHessianMatchCentralDifferences) {
   }
 }
 
-PassCase Case(std::string name, DistributionType d, LinkType l, double intercept, bool canonical) {
-  PassCase c;
-  c.name = std::move(name);
-  c.dist = d;
-  c.link = l;
-  c.intercept = intercept;
-  c.canonical = canonical;
-  return c;
-}
-PassCase WithLinkParam(PassCase c, double v) { c.linkParam = v; return c; }
-PassCase WithDistParam(PassCase c, double v) { c.distParam = v; return c; }
-PassCase ScaleMLE(PassCase c) { c.estimateScale = true; return c; }
-PassCase KMLE(PassCase c) { c.estimateK = true; return c; }
-PassCase EventsTrials(PassCase c) { c.eventsTrials = true; return c; }
-
 using D = DistributionType;
 using L = LinkType;
 

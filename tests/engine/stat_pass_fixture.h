@@ -36,6 +36,22 @@ struct PassCase {
   bool canonical = false;
 };
 
+// A case of the tables of the pass tests, and its variations.
+inline PassCase Case(std::string name, DistributionType d, LinkType l, double intercept, bool canonical = false) {
+  PassCase c;
+  c.name = std::move(name);
+  c.dist = d;
+  c.link = l;
+  c.intercept = intercept;
+  c.canonical = canonical;
+  return c;
+}
+inline PassCase WithLinkParam(PassCase c, double v) { c.linkParam = v; return c; }
+inline PassCase WithDistParam(PassCase c, double v) { c.distParam = v; return c; }
+inline PassCase ScaleMLE(PassCase c) { c.estimateScale = true; return c; }
+inline PassCase KMLE(PassCase c) { c.estimateK = true; return c; }
+inline PassCase EventsTrials(PassCase c) { c.eventsTrials = true; return c; }
+
 // A deterministic uniform stream (the same numbers on every platform).
 class Uniform {
  public:

@@ -1,5 +1,5 @@
 // Numbers and text of data files: the number parser's accepted and refused
-// forms, exactness, the shortest round-trip writer, and UTF-8 validation.
+// forms (out of range, special values, other text), exactness, the shortest round-trip writer, and UTF-8 validation.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -53,12 +53,26 @@ INSTANTIATE_TEST_SUITE_P(
                       // below the smallest denormal: a signed zero; beyond the largest double: refused
                       NumberCase{"1e-400", NumberTextKind::Number, 0.0},
                       NumberCase{"-1e-400", NumberTextKind::Number, -0.0},
-                      NumberCase{"1e400", NumberTextKind::NotANumber, 0},
+                      NumberCase{"1e400", NumberTextKind::OutOfRange, 0},
+                      NumberCase{"-1e400", NumberTextKind::OutOfRange, 0},
+                      NumberCase{"1.8e308", NumberTextKind::OutOfRange, 0},
+                      // beyond the wider type too: the decimal exponent decides
+                      NumberCase{"1e5000", NumberTextKind::OutOfRange, 0},
+                      NumberCase{"1" + std::string(5000, '0'), NumberTextKind::OutOfRange, 0},
+                      NumberCase{"-0.001e99999999999999999999", NumberTextKind::OutOfRange, 0},
+                      NumberCase{"1e-5000", NumberTextKind::Number, 0.0},
+                      NumberCase{"-0." + std::string(5000, '0') + "1", NumberTextKind::Number, -0.0},
+                      NumberCase{"1000e-99999999999999999999", NumberTextKind::Number, 0.0},
                       NumberCase{"", NumberTextKind::Empty, 0}, NumberCase{" \t ", NumberTextKind::Empty, 0},
-                      NumberCase{"inf", NumberTextKind::NotANumber, 0},
-                      NumberCase{"-inf", NumberTextKind::NotANumber, 0},
-                      NumberCase{"Infinity", NumberTextKind::NotANumber, 0},
-                      NumberCase{"nan", NumberTextKind::NotANumber, 0},
+                      NumberCase{"inf", NumberTextKind::NonFinite, 0},
+                      NumberCase{"-inf", NumberTextKind::NonFinite, 0},
+                      NumberCase{"+Inf", NumberTextKind::NonFinite, 0},
+                      NumberCase{"Infinity", NumberTextKind::NonFinite, 0},
+                      NumberCase{"nan", NumberTextKind::NonFinite, 0},
+                      NumberCase{"-NaN", NumberTextKind::NonFinite, 0},
+                      NumberCase{"nan(12)", NumberTextKind::NonFinite, 0},
+                      NumberCase{"infx", NumberTextKind::NotANumber, 0},
+                      NumberCase{"in", NumberTextKind::NotANumber, 0},
                       NumberCase{"NA", NumberTextKind::NotANumber, 0},
                       NumberCase{"0x10", NumberTextKind::NotANumber, 0},
                       NumberCase{"1,5", NumberTextKind::NotANumber, 0},

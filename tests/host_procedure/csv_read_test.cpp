@@ -1,6 +1,7 @@
 // Reading data files: table-driven over small CSV texts, each either with the
 // columns it must give or with the exact message that refuses it; declared
-// column types; variable attributes inferred from the data; files on disk.
+// column types; missing-value words; variable attributes inferred from the
+// data; files on disk.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -84,12 +85,27 @@ INSTANTIATE_TEST_SUITE_P(
         ValidCase{"one text field makes the column string, every field kept as written",
                   "x,y\n1,1\n 2 ,abc\n3,\n4, 5\n",
                   {Num("x", {1, 2, 3, 4}), Str("y", {"1", "abc", "", " 5"})}},
-        ValidCase{"inf, nan and NA are text", "x\ninf\nnan\nNA\n", {Str("x", {"inf", "nan", "NA"})}},
+        ValidCase{"NA and NaN are missing in a numeric column, quoted or blank-padded",
+                  "a,b\n1,NA\nNaN,2\n\"NA\", NaN \n", {Num("a", {1, M, M}), Num("b", {M, 2, M})}},
+        ValidCase{"a column of missing values only is numeric", "a,b\nNA,1\n,2\nNaN,3\n",
+                  {Num("a", {M, M, M}), Num("b", {1, 2, 3})}},
+        ValidCase{"beside text, missing-value words, infinities and huge numbers are text",
+                  "x\ninf\nNA\n1e400\nabc\n", {Str("x", {"inf", "NA", "1e400", "abc"})}},
+        ValidCase{"R's write.csv: a row-name column with an empty name",
+                  "\"\",\"y\",\"g\"\n\"1\",NA,\"a\"\n\"2\",3,NA\n",
+                  {Num("rowname", {1, 2}), Num("y", {M, 3}), Str("g", {"a", "NA"})}},
+        ValidCase{"pandas' to_csv: an index column with an empty name, empty cells", ",y,s\n0,,a\n1,2.5,\n",
+                  {Num("rowname", {0, 1}), Num("y", {M, 2.5}), Str("s", {"a", ""})}},
+        ValidCase{"the row-name column takes a free name", " ,RowName,rowname_2\nr1,1,2\n",
+                  {Str("rowname_3", {"r1"}), Num("RowName", {1}), Num("rowname_2", {2})}},
         ValidCase{"a header alone: no cases, numeric", "a,b\n", {Num("a", {}), Num("b", {})}},
         ValidCase{"byte-order mark skipped, blank lines at the end ignored", "\xEF\xBB\xBF" "a\n1\n\r\n\n",
                   {Num("a", {1})}},
         ValidCase{"inner blank line of a one-variable file is a missing value", "a\n1\n\n2\n", {Num("a", {1, M, 2})}},
         ValidCase{"header names trimmed", " a ,\tb \n1,2\n", {Num("a", {1}), Num("b", {2})}},
+        ValidCase{"byte-order marks around header names dropped (found by fuzzing: a name beginning with one "
+                  "did not read back)",
+                  "\xEF\xBB\xBF\xEF\xBB\xBF" "a, \xEF\xBB\xBF" "b\xEF\xBB\xBF\n1,2\n", {Num("a", {1}), Num("b", {2})}},
         ValidCase{"a lone CR is text", "s\nab\rc\n", {Str("s", {"ab\rc"})}},
         ValidCase{"UTF-8 text and names", "Stadt,n\nZ\xC3\xBCrich,1\n\xE6\x9D\xB1\xE4\xBA\xAC,2\n",
                   {Str("Stadt", {"Z\xC3\xBCrich", "\xE6\x9D\xB1\xE4\xBA\xAC"}), Num("n", {1, 2})}},
@@ -120,6 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"", "data.csv: the file is empty; its first line must name the variables."},
         ErrorCase{"\xEF\xBB\xBF\r\n\n", "data.csv: the file is empty; its first line must name the variables."},
         ErrorCase{"a,,c\n1,2,3\n", "data.csv, line 1, column 2: the variable name is empty."},
+        ErrorCase{"\"\"\n1\n", "data.csv, line 1, column 1: the variable name is empty."},
+        ErrorCase{"  \xEF\xBB\xBF\r\n", "data.csv, line 1, column 1: the variable name is empty."},
         ErrorCase{"a,b,\n", "data.csv, line 1, column 3: the variable name is empty."},
         ErrorCase{"a,1x\n", "data.csv, line 1, column 2: \"1x\"" + kNameRule},
         ErrorCase{"a,by\n", "data.csv, line 1, column 2: \"by\"" + kNameRule},
@@ -145,6 +163,19 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"a,s\n1,ab\xED\xA0\x80\n", "data.csv, line 2, variable s: the value is not valid UTF-8 (byte 3 is 0xED)."},
         // the row's length is the fault, not its misplaced text
         ErrorCase{"a,s\n\xFF\n", "data.csv, line 2: the row has 1 field but the header names 2 variables; s has no value."},
+        // out of range or infinite in a column of numbers: the cell, not a string column
+        ErrorCase{"x\n1\n1e400\n", "data.csv, line 3, variable x: the number 1e400 is out of range (no value can "
+                                   "exceed about 1.8e308 in magnitude)."},
+        ErrorCase{"x\n1\n -Inf \n", "data.csv, line 3, variable x: \"-Inf\" is an infinite value; a value must be a "
+                                    "finite number (to read \"-Inf\" as missing, list it in --na-values)."},
+        ErrorCase{"x\nnan\nNA\n", "data.csv, line 2, variable x: \"nan\" is not a number; a value must be a finite "
+                                  "number (to read \"nan\" as missing, list it in --na-values)."},
+        // the earliest of such cells, whichever its column
+        ErrorCase{"a,b\n1,2\n3,inf\n-1e999,4\n", "data.csv, line 3, variable b: \"inf\" is an infinite value; a "
+                                                "value must be a finite number (to read \"inf\" as missing, list "
+                                                "it in --na-values)."},
+        ErrorCase{"a,b\n1,2\n3,inf\n-1e999,4\n5,x\n", "data.csv, line 4, variable a: the number -1e999 is out of "
+                                                      "range (no value can exceed about 1.8e308 in magnitude)."},
         ErrorCase{"s\n" + std::string(32768, 'x') + "\n",
                   "data.csv, line 2, variable s: the value is 32768 bytes long, more than a string variable can hold "
                   "(32767)."}),
@@ -152,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CsvDeclared, TypesFromTheDictionaryDriveTheRead) {
   const std::vector<CsvColumnDeclaration> declared = {{VEXA_VarType::String, 0}, {VEXA_VarType::Numeric, 0}, {}};
-  const auto ok = Read("zip,n,x\n01234,1,2\n10115,,3\n", declared);
+  const auto ok = Read("zip,n,x\n01234,1,2\n10115,,3\nNA,NA,4\n", declared);
   ASSERT_TRUE(ok.Ok()) << ok.Error();
-  ExpectColumns(*ok.Value(), {Str("zip", {"01234", "10115"}), Num("n", {1, M}), Num("x", {2, 3})});
+  ExpectColumns(*ok.Value(), {Str("zip", {"01234", "10115", "NA"}), Num("n", {1, M, M}), Num("x", {2, 3, 4})});
 
   struct Refused {
     std::string fText;
@@ -169,6 +200,10 @@ TEST(CsvDeclared, TypesFromTheDictionaryDriveTheRead) {
            "...\" is not a number, but the dictionary declares x numeric."},
       {"x\n\xC3(\n", {{VEXA_VarType::Numeric, 0}},
        "data.csv, line 2, variable x: the value is not valid UTF-8 (byte 1 is 0xC3)."},
+      // declared numeric: the first infinite cell ends the read even with text further down
+      {"x\n1\nInf\nabc\n", {{VEXA_VarType::Numeric, 0}},
+       "data.csv, line 3, variable x: \"Inf\" is an infinite value; a value must be a finite number (to read "
+       "\"Inf\" as missing, list it in --na-values)."},
       {"s\nabc\nabcd\n", {{VEXA_VarType::String, 3}},
        "data.csv, line 3, variable s: the value is 4 bytes long, more than the width 3 that the dictionary declares."},
       // an undeclared type with a declared width: the width binds once the column is text
@@ -201,6 +236,45 @@ TEST(CsvInferred, WidthsFormatsAndLevels) {
   EXPECT_EQ(data.GetStringValue(2, 2), "");
 }
 
+TEST(CsvOptionsTest, MissingValueWordsReplaceTheDefaults) {
+  CsvOptions options;
+  options.fvMissingTokens = {"-99", ".", " NULL "};
+  const auto replaced = ReadCsvData("x,y,z\n-99,1,NULL\n.,2,3\n-99.0,3,\"NULL\"\n", "data.csv", options, {});
+  ASSERT_TRUE(replaced.Ok()) << replaced.Error();
+  ExpectColumns(*replaced.Value(), {Num("x", {M, M, -99}), Num("y", {1, 2, 3}), Num("z", {M, 3, M})});
+
+  options.fvMissingTokens = {};
+  const auto none = ReadCsvData("x,y\nNA,1\n,2\nInf,3\n", "data.csv", options, {});
+  ASSERT_TRUE(none.Ok()) << none.Error();
+  ExpectColumns(*none.Value(), {Str("x", {"NA", "", "Inf"}), Num("y", {1, 2, 3})});
+
+  // Listed, an infinity is a missing value like any other word.
+  options.fvMissingTokens = {"NA", "Inf", "-Inf"};
+  const auto infinities = ReadCsvData("x\nInf\n2\n-Inf\n", "data.csv", options, {});
+  ASSERT_TRUE(infinities.Ok()) << infinities.Error();
+  ExpectColumns(*infinities.Value(), {Num("x", {M, 2, M})});
+}
+
+TEST(CsvOptionsTest, MissingValueListAsTheOptionGivesIt) {
+  struct ListCase {
+    std::string fText;
+    std::vector<std::string> fWords;
+  };
+  for (const ListCase& c : std::vector<ListCase>{{"NA,NaN", {"NA", "NaN"}},
+                                                 {" NA , NULL,,NA, ", {"NA", "NULL"}},
+                                                 {"", {}},
+                                                 {",", {}},
+                                                 {"-99", {"-99"}}}) {
+    const auto parsed = CsvMissingTokens::ParseList(c.fText);
+    ASSERT_TRUE(parsed.Ok()) << c.fText;
+    EXPECT_EQ(parsed.Value(), c.fWords) << c.fText;
+  }
+  const auto quoted = CsvMissingTokens::ParseList("NA,\"NULL\"");
+  ASSERT_FALSE(quoted.Ok());
+  EXPECT_EQ(quoted.Error(), "The missing-value word \"\"NULL\"\" holds a quote or a line end; no field can match it.");
+  EXPECT_EQ(CsvMissingTokens::Defaults(), (std::vector<std::string>{"NA", "NaN"}));
+}
+
 TEST(CsvOptionsTest, OtherDelimitersAndRefusedOnes) {
   const auto semicolon = Read("a;b\n1,5;\"x;y\"\n", {}, ';');
   ASSERT_TRUE(semicolon.Ok()) << semicolon.Error();
@@ -220,7 +294,8 @@ TEST(CsvOptionsTest, OtherDelimitersAndRefusedOnes) {
 // or refused with a located message, never half-read (run it under the
 // sanitizers to see that no byte outside the text is touched).
 TEST(CsvRobustness, RandomTextsAreReadWholeOrRefused) {
-  const std::string alphabet[] = {"a", "1", ".5", ",", "\"", "\n", "\r", "\r\n", " ", "\xFF", "\xC3\xBC", "e", "-"};
+  const std::string alphabet[] = {"a", "1", ".5", ",", "\"", "\n", "\r", "\r\n", " ", "\xFF", "\xC3\xBC", "e", "-",
+                                  "NA", "inf", "9e999"};
   std::mt19937 random(99);
   int read = 0;
   for (int i = 0; i < 20000; ++i) {

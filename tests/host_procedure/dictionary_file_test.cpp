@@ -177,6 +177,12 @@ TEST(DictionaryFile, BadJsonNamesThePlace) {
   EXPECT_NE(bytes.Error().find("ill-formed UTF-8 byte"), std::string::npos) << bytes.Error();
   EXPECT_NE(bytes.Error().find("\\xFF"), std::string::npos) << bytes.Error();
   EXPECT_EQ(FindInvalidUtf8(bytes.Error()), std::string_view::npos);
+  // A number beyond the double's range is a located fault, not an escaping
+  // exception (found by fuzzing: the program ended in std::terminate).
+  const auto huge = Read(kData, "{\"variables\": [\n {\"name\": \"income\", \"missing\": {\"values\": [1e400]}}]}");
+  ASSERT_FALSE(huge.Ok());
+  EXPECT_EQ(huge.Error(), "dict.json: the file is not valid JSON: number overflow parsing '1e400' at line 2, column "
+                          "44 (a number must lie within about 1.8e308 in magnitude).");
   const auto missing = ReadDataSetFile("/nonexistent/data.csv", "/nonexistent/dict.json");
   ASSERT_FALSE(missing.Ok());
   EXPECT_EQ(missing.Error(), "/nonexistent/dict.json: cannot open the file (No such file or directory).");

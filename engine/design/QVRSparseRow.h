@@ -1,0 +1,44 @@
+// The design row of one record as the data passes read it: its non-zero
+// design values, each with its parameter position, and its response part.
+//
+// A factor effect contributes one value (at the position of the record's
+// category combination), a covariate-only effect one value, the intercept
+// the value 1 at position 0; the ordinal multinomial row lists the effect
+// values only (its thresholds enter every cumulative probability and have no
+// column). Positions increase along the row.
+//
+// The values are in the accumulation coordinates of the design matrix
+// (QVRAccumulationMap): with the data transformation on, a covariate-only
+// effect holds (x − c)/s as the transformed design does, but a factor effect
+// holds its raw value (1, or the product of its covariates), so that its
+// centring and scaling, which would make every row dense, is applied to the
+// sums of a pass instead. Without the transformation the values are the raw
+// design values.
+//
+// The row also holds the scratch its builder (QVRDesignMatrix::GetSparseRow)
+// needs, so that one row per thread makes row building safe to run on
+// several threads; it is sized once (QVRDesignMatrix::PrepareSparseRow) and
+// never reallocated on the per-record path.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/QVRDesignMatrixRow.h"
+
+struct QVRSparseRow : QVRRowResponse {
+  int32_t fNNonZero = 0;
+  std::vector<int32_t> fvPositions;  // parameter positions, increasing
+  std::vector<double> fvValues;
+
+  // Builder scratch: the factor codes of the record and one packed key.
+  std::vector<int32_t> fvCodes;
+  std::vector<uint64_t> fvKey;
+
+  // x′b over the row's non-zero values.
+  double Dot(const double* b) const {
+    double sum = 0.0;
+    for (int32_t i = 0; i < fNNonZero; ++i) sum += fvValues[i] * b[fvPositions[i]];
+    return sum;
+  }
+};

@@ -1,0 +1,74 @@
+// A sum of weighted cross products Σ w x x′ over sparse rows: the lower
+// triangle of an m × m matrix in compact numbering, one per chunk of a pass,
+// combined by adding.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/design/QVRSparseRow.h"
+
+class MCSymMatrix;
+class QVRCompactSet;
+
+// A sparse row's values at compact indices (increasing).
+struct QVRCompactRow {
+  int32_t fN = 0;
+  std::vector<int32_t> fvIndex;
+  std::vector<double> fvValue;
+
+  void Reserve(int32_t capacity) {
+    fvIndex.resize(static_cast<size_t>(capacity));
+    fvValue.resize(static_cast<size_t>(capacity));
+  }
+  // The row's values at the compact indices of the set, leaving out the
+  // positions the set does not hold.
+  void Gather(const QVRSparseRow& row, const QVRCompactSet& set);
+  // The row's values at their own positions (every position accumulated).
+  void Copy(const QVRSparseRow& row) {
+    for (int32_t i = 0; i < row.fNNonZero; ++i) {
+      fvIndex[i] = row.fvPositions[i];
+      fvValue[i] = row.fvValues[i];
+    }
+    fN = row.fNNonZero;
+  }
+  // Appends a value at an index above all others.
+  void Append(int32_t index, double value) {
+    fvIndex[fN] = index;
+    fvValue[fN] = value;
+    ++fN;
+  }
+};
+
+class QVRCrossProducts {
+ public:
+  // m × m, zeroed.
+  void Reset(int32_t m);
+  void Clear();
+  int32_t GetM() const { return fM; }
+
+  // Lower triangle += w·x x′.
+  void AddRankOne(const QVRCompactRow& x, double w) {
+    double* h = fvValues.data();
+    const size_t m = static_cast<size_t>(fM);
+    for (int32_t a = 0; a < x.fN; ++a) {
+      const double wa = w * x.fvValue[a];
+      const size_t row = static_cast<size_t>(x.fvIndex[a]);
+      for (int32_t b = 0; b <= a; ++b) h[static_cast<size_t>(x.fvIndex[b]) * m + row] += wa * x.fvValue[b];
+    }
+  }
+  // Element (i, k), i ≥ k, += value.
+  void AddAt(int32_t i, int32_t k, double value) {
+    fvValues[static_cast<size_t>(k) * static_cast<size_t>(fM) + static_cast<size_t>(i)] += value;
+  }
+  void Combine(const QVRCrossProducts& other);
+  // Copies the lower triangle to the upper one: the full symmetric matrix,
+  // column-major, for QVRAccumulationMap::ApplyCongruence.
+  double* Symmetrize();
+  // The lower triangle as an m-order symmetric matrix.
+  void ToSymMatrix(MCSymMatrix& result) const;
+
+ private:
+  int32_t fM = 0;
+  std::vector<double> fvValues;  // column-major m × m
+};

@@ -1,0 +1,69 @@
+// The usual data pass: sums over the sparse rows of the valid records, run
+// through the chunk-and-combine pass (QVRChunkedPass.h).
+//
+// A pass supplies its partial sums as a Slot type with
+//   void Clear();                       zero the sums (start of a chunk)
+//   void Add(const QVRSparseRow& row);  one valid record's row (also a row
+//                                       whose fbInvalid is set: the slot
+//                                       decides what that counts as)
+// and three callbacks: Make (a new slot), Begin (called for every slot at the
+// start of each pass, on the procedure's thread: copy there whatever the
+// pass's parameters are, so that Add reads only its own slot and fixed
+// state) and Combine (add a slot into the pass total, on the procedure's
+// thread, in chunk order). Records that fail the design matrix's checks are
+// skipped, as the first pass counted them already.
+//
+//   QVRRowPass<MySums> pass(designMatrix, {make, begin, combine});
+//   QVRChunkedPass(designMatrix).Run(status, pass);
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/QVRDesignMatrix.h"
+#include "engine/design/QVRSparseRow.h"
+#include "engine/passes/QVRChunkedPass.h"
+
+template <class Slot>
+class QVRRowPass final : public IQVRChunkWork {
+ public:
+  struct Callbacks {
+    std::function<std::unique_ptr<Slot>()> fMake;
+    std::function<void(Slot&)> fBegin;  // may be empty
+    std::function<void(Slot&)> fCombine;
+  };
+
+  QVRRowPass(const QVRDesignMatrix& designMatrix, Callbacks callbacks)
+      : fDesignMatrix(designMatrix), fCallbacks(std::move(callbacks)) {}
+
+  void PrepareSlots(int32_t nSlots) override {
+    while (static_cast<int32_t>(fvSlots.size()) < nSlots) {
+      fvSlots.push_back(fCallbacks.fMake());
+      fvRows.emplace_back();
+      fDesignMatrix.PrepareSparseRow(fvRows.back());
+    }
+    if (fCallbacks.fBegin) {
+      for (int32_t s = 0; s < nSlots; ++s) fCallbacks.fBegin(*fvSlots[static_cast<size_t>(s)]);
+    }
+  }
+
+  void ProcessChunk(int32_t slot, const QVRRecordChunk& chunk) override {
+    Slot& sums = *fvSlots[static_cast<size_t>(slot)];
+    QVRSparseRow& row = fvRows[static_cast<size_t>(slot)];
+    sums.Clear();
+    for (int32_t i = 0; i < chunk.fNRecords; ++i) {
+      if (fDesignMatrix.GetSparseRow(chunk.GetRecord(i), row)) sums.Add(row);
+    }
+  }
+
+  void CombineSlot(int32_t slot) override { fCallbacks.fCombine(*fvSlots[static_cast<size_t>(slot)]); }
+
+ private:
+  const QVRDesignMatrix& fDesignMatrix;
+  Callbacks fCallbacks;
+  std::vector<std::unique_ptr<Slot>> fvSlots;
+  std::vector<QVRSparseRow> fvRows;
+};
