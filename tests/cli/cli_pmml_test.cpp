@@ -282,8 +282,9 @@ TEST(PmmlFiles, DictionaryLabelsAndMissingValuesInUTF8) {
     values.push_back(std::string(value.attribute("value").value()) + "|" + value.attribute("displayValue").value() +
                      "|" + value.attribute("property").value());
   }
-  // The excluded West cases give no valid category; West is declared missing.
-  EXPECT_EQ(values, (std::vector<std::string>{"Nord|Norden|valid", "Süd|Süden|valid", "Ost||valid",
+  // The valid categories in the model's (ascending) order; the excluded West
+  // cases give no valid category, West is declared missing.
+  EXPECT_EQ(values, (std::vector<std::string>{"Nord|Norden|valid", "Ost||valid", "Süd|Süden|valid",
                                               "West||missing"}));
   // A covariate the dictionary calls nominal is continuous in the model.
   const pugi::xml_node size = dictionaryNode.find_child_by_attribute("DataField", "name", "size");
@@ -302,7 +303,7 @@ TEST(PmmlFiles, AFileThatCannotBeWrittenIsAnErrorAndTheTablesStay) {
   EXPECT_EQ(run.fExit, 1);
   const std::vector<std::string> errors = run.ErrorLines();
   ASSERT_EQ(errors.size(), 2u) << run.fErr;
-  EXPECT_NE(errors[0].find("Output file error"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("An output file could not be written"), std::string::npos) << errors[0];
   EXPECT_NE(errors[1].find("model.xml"), std::string::npos) << errors[1];
   EXPECT_EQ(Tables(ParseDocument(run.fOut), "ParameterEstimates").size(), 1u);
 }

@@ -84,8 +84,7 @@ TEST(PMMLExporter, EveryLinkScoresToTheModelsMeans) {
       m.fSettings.SetLinkParam(c.fParameter);
     }
     if (c.fbFixedTrials) {
-      m.fSettings.SetEventsConstantTrials(kResponse, 3.0);
-      m.fMetadata.AddVariable(Variable(kResponse, "y", QVRPMMLMeasure::Continuous));
+      ASSERT_TRUE(m.fSettings.SetEventsConstantTrials(kEvents, 3.0));
     }
     m.fSettings.SetOffsetVariable(kOffset);
     m.SetEstimates({c.fIntercept}, 0.3, -0.25);
@@ -395,8 +394,7 @@ TEST(PMMLExporter, ACategoryWithoutCasesIsNotListed) {
 TEST(PMMLExporter, FixedTrialsNegativeBinomialAndThresholdOnlyModels) {
   // Events with a fixed number of trials.
   TestModel trials(DistributionType::Binomial, LinkType::Logit);
-  trials.fSettings.SetEventsConstantTrials(kResponse, 5.0);
-  trials.fMetadata.AddVariable(Variable(kResponse, "y", QVRPMMLMeasure::Continuous));
+  ASSERT_TRUE(trials.fSettings.SetEventsConstantTrials(kEvents, 5.0));
   trials.SetEstimates({0.2}, 0.3, 0.4);
   const std::string trialsPath = TempPath("trials_value.xml");
   ASSERT_TRUE(trials.Write(trialsPath).IsOK());

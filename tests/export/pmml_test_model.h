@@ -28,6 +28,7 @@ constexpr int32_t kResponse = 0;
 constexpr int32_t kFactor = 1;
 constexpr int32_t kCovariate = 2;
 constexpr int32_t kOffset = 3;
+constexpr int32_t kEvents = 4;  // the events variable of an events/trials model
 
 inline QVRPMMLVariable Variable(int32_t index, std::string name, QVRPMMLMeasure measure,
                                 std::vector<QVRPMMLValue> categories = {}) {
@@ -102,6 +103,7 @@ struct TestModel {
     fMetadata.AddVariable(Variable(kFactor, "A", QVRPMMLMeasure::Nominal, {{"1", "low"}, {"2", "high"}}));
     fMetadata.AddVariable(Variable(kCovariate, "x", QVRPMMLMeasure::Continuous));
     fMetadata.AddVariable(Variable(kOffset, "off", QVRPMMLMeasure::Continuous));
+    fMetadata.AddVariable(Variable(kEvents, "events", QVRPMMLMeasure::Continuous));
 
     fModel.fpSettings = &fSettings;
     fModel.fpParameters = &fvParameters;
