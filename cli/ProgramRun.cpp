@@ -215,6 +215,8 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     if (!file.empty()) host.fvReservedFiles.push_back(file);
   }
   if (!o.fSaveDataPath.empty()) host.fvReservedFiles.push_back(DictionaryPathBeside(o.fSaveDataPath));
+  host.fApplication.fVersion = KORVEL_VERSION;
+  host.fApplication.fCopyright = "Copyright (c) the korvel developers";
   // By default the data passes use every core the machine has online.
   host.fNThreads = o.fNThreads > 0 ? o.fNThreads : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
   host.fpCancellation = &cancellation;

@@ -34,6 +34,7 @@
 #include "frontend/matrixfile/KVLInitialValuesReader.h"
 #include "frontend/matrixfile/KVLMatrixFileWriter.h"
 #include "frontend/savevars/KVLSavedVariables.h"
+#include "frontend/pmml/KVLModelFile.h"
 #include "frontend/emmeans/KVLTableEmmeans.h"
 #include "inference/QVRAlgorithm.h"
 #include "gee/algorithm/QVRAlgorithmFactory.h"
@@ -70,6 +71,7 @@ KVLDriverRun::KVLDriverRun(const KVLValidSpecs& specs, const KVLRecordLayout& la
   fpAdapter = std::make_unique<KVLProcAdapter>(specs, layout, *host.fpData);
   fpAdapter->SetSplitFile(host.fContext.fvSplitVars);
   fpIter = std::make_unique<UAProcDataSourceIter>(*fpAdapter);
+  fpModelFile = KVLModelFile::Make(specs, IsSplitFile());
   fvSplits.resize(static_cast<size_t>(std::max(fpAdapter->GetSplitCount(), 0)));
   if (IsSplitFile()) {
     for (int g = 0; g < static_cast<int>(fvSplits.size()); ++g) {
@@ -126,12 +128,13 @@ KVLRunOutcome KVLDriverRun::Run() {
     fpIter->Rewind();
     if (!Stopped()) ThirdPass();
     if (!Stopped()) FinishFiles();
+    if (!Stopped()) CompleteModelFile();
   }
   fProcedure.ClearSplit();
   if (fpModelInfo != nullptr && !Stopped()) fpModelInfo->AddLinkInformation(fProcedure);
 
   if (fHost.fpCancellation != nullptr && fHost.fpCancellation->IsStopRequested()) return KVLRunOutcome::Cancelled;
-  if (fMessages.HasError() || fRunStatus.IsError()) return KVLRunOutcome::Failed;
+  if (fMessages.HasError() || fRunStatus.IsError() || fbFileFailed) return KVLRunOutcome::Failed;
   if (!IsSplitFile()) {
     for (const Split& split : fvSplits) {
       if (split.fStatus.IsError()) return KVLRunOutcome::Failed;
@@ -369,6 +372,7 @@ void KVLDriverRun::Fit(Split& split) {
     fStatusMessages.ReportStatus(split.fStatus, Details(split));
   } else {
     split.fbFitted = component.IsModelBuilt();
+    if (split.fbFitted) ExportModel(split);
   }
   split.fpRecords->CloseDataFile();
   split.fpRecords.reset();

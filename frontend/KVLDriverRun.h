@@ -42,6 +42,7 @@
 
 class KVLInitialValuesReader;
 class KVLMatrixFileWriter;
+class KVLModelFile;
 class KVLProcAdapter;
 class KVLRecordData;
 class KVLSavedVariables;
@@ -105,6 +106,11 @@ class KVLDriverRun {
   void SavePass();
   void Fit(Split& split);
   void ReportFitWarnings(Split& split);
+  // ---- the model file (KVLDriverModelFile.cpp) ----
+  // A fitted group's PMML document, staged; a failure is reported.
+  void ExportModel(const Split& split);
+  // After the fits: the documents written and listed in the notes.
+  void CompleteModelFile();
   // Developer display of the component after its fit (a host switch).
   void ShowComponent(const IQVRAlgorithm& component, const QVR::QVRStatus& status) const;
   void AttachListeners(QVR::QVRSettings& settings);
@@ -135,6 +141,8 @@ class KVLDriverRun {
   std::unique_ptr<KVLInitialValuesReader> fpInitialValues;
   std::unique_ptr<KVLMatrixFileWriter> fpMatrixWriter;
   std::unique_ptr<KVLSavedVariables> fpSavedVariables;
+  std::unique_ptr<KVLModelFile> fpModelFile;  // OUTFILE MODEL or PARAMETER
+  bool fbFileFailed = false;                  // a result file was not written
 
   // Attached to a group's settings only while it is fitted.
   std::unique_ptr<KVLIterationData> fpMainHistory;

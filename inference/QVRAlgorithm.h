@@ -81,8 +81,11 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   // is an error already. Then the record's scores (QVRScoreStats::ScoreAll).
   QVR::QVRStatus& Score(QVR::QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
                         const int32_t* scoreType) override;
-  // PMML export is not written by this component yet: ModelNotBuilt before a
-  // build, the error OutputFileError after it; stored as the component status.
+  // The fitted model as a PMML document (QVRPMMLExporter): ModelNotBuilt
+  // before a build, InvalidSettings without metadata, else the exporter's
+  // status; stored as the component status. The estimates and covariance
+  // are those of the output statistics, the df of each parameter that of
+  // the fit's initial redundancy.
   QVR::QVRStatus& ExportPMML(QVR::QVRStatus& status, const QVRPMMLMetadata* metadata, std::ostream& output,
                              bool withCovariance) override;
   const QVR::QVRWarningList& GetModelWarnings() const override { return fvModelWarnings; }

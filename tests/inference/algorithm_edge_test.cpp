@@ -99,8 +99,9 @@ TEST(QVRAlgorithm, SlotsThatNeedABuiltModel) {
   ASSERT_EQ(algorithm->GetEmmeansWarnings().size(), 1u);  // the same warning once
   EXPECT_TRUE(algorithm->GetEmmeansWarnings()[0].HasCode(ErrorCode::InvalidEmmeansIndex));
   EXPECT_EQ(algorithm->GetEmmeansWarnings()[0].GetIntParam(0), 1);
-  EXPECT_TRUE(algorithm->ExportPMML(status, nullptr, pmml, true).HasCode(ErrorCode::OutputFileError));
-  EXPECT_TRUE(algorithm->GetStatus(status).HasCode(ErrorCode::OutputFileError));
+  // A built model without the front end's metadata writes nothing.
+  EXPECT_TRUE(algorithm->ExportPMML(status, nullptr, pmml, true).HasCode(ErrorCode::InvalidSettings));
+  EXPECT_TRUE(algorithm->GetStatus(status).HasCode(ErrorCode::InvalidSettings));
   EXPECT_TRUE(pmml.str().empty());
 }
 
