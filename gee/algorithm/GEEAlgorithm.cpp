@@ -5,6 +5,7 @@
 
 #include "engine/QVROptimizerForQVRM.h"
 #include "engine/QVRSettings.h"
+#include "export/QVRPMMLExporter.h"
 #include "gee/estimation/GEEOptimizer.h"
 #include "gee/inference/GEEInference.h"
 #include "gee/quasilikelihood/GEEGoodnessOfFit.h"
@@ -294,9 +295,28 @@ QVRStatus& GEEAlgorithm::Score(QVRStatus& status, const MCCommon::Record& record
   return status;
 }
 
-QVRStatus& GEEAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata*, std::ostream&, bool) {
+QVRStatus& GEEAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata* metadata, std::ostream& output,
+                                     bool withCovariance) {
   if (!IsModelBuilt()) return status = fStatus = Error(ErrorCode::ModelNotBuilt);
-  return status = fStatus = Error(ErrorCode::OutputFileError);
+  if (metadata == nullptr) return status = fStatus = Error(ErrorCode::InvalidSettings);
+  // The estimates and the covariance the tables show (robust or
+  // model-based), on the original scale of the parameters.
+  const QVROutputStats* stats = nullptr;
+  if (GetOutputStats(status, &stats).IsError()) return status;
+  QVRPMMLModel model;
+  model.fpSettings = fpSettings;
+  model.fpParameters = &fvParameters;
+  model.fvEstimates.assign(stats->fParamEstimates.begin(),
+                           stats->fParamEstimates.begin() +
+                               std::min(stats->fParamEstimates.size(), fvParameters.size()));
+  model.fNonRedundant = fpOptimizer->GetInitialRedundancy();
+  model.fpCovariance = withCovariance ? &stats->fCovariance : nullptr;
+  model.fbRobustCovariance = fpInference != nullptr && fpInference->IsRobust();
+  if (fpSettings->GetDistType() == QVR::DistributionType::NegativeBinomial) model.fNegBinK = fpOptimizer->GetK();
+  model.fpCounts = &stats->fFactorCounts;
+  model.fbGEE = true;
+  QVRPMMLExporter exporter(model, *metadata);
+  return status = fStatus = exporter.Export(status, output);
 }
 
 void GEEAlgorithm::Display(const MCComponentDisplay::DisplayContext& display) const {

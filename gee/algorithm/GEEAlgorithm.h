@@ -78,8 +78,9 @@ class GEEAlgorithm final : public IQVRAlgorithm {
   // without a valid type.
   QVR::QVRStatus& Score(QVR::QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
                         const int32_t* scoreType) override;
-  // PMML export of a GEE model is not written yet: ModelNotBuilt before a
-  // build, the error OutputFileError after it.
+  // The PMML document of the fit (a GeneralRegressionModel of algorithm
+  // "GEE", the ordinal multinomial's of "QVRM") with, when asked, the
+  // covariance the fit reports; ModelNotBuilt before a build.
   QVR::QVRStatus& ExportPMML(QVR::QVRStatus& status, const QVRPMMLMetadata* metadata, std::ostream& output,
                              bool withCovariance) override;
   const QVR::QVRWarningList& GetModelWarnings() const override { return fvModelWarnings; }

@@ -147,6 +147,11 @@ const std::vector<PmmlCase>& Cases() {
        "KORVEL low (REFERENCE=FIRST) BY race smoke ht WITH age lwt /MODEL race smoke ht age lwt "
        "DISTRIBUTION=BINOMIAL LINK=LOGIT /OUTFILE MODEL='@model'.",
        "", "", Response::Binomial, Logistic, "", ""},
+      {"RepeatedMeasuresLogistic", "gee_binomial_exchangeable_respiratory.csv",
+       "KORVEL outcome (REFERENCE=FIRST) BY treat sex WITH age baseline /MODEL treat sex age baseline "
+       "DISTRIBUTION=BINOMIAL LINK=LOGIT /REPEATED SUBJECT=center id WITHINSUBJECT=visit CORRTYPE=EXCHANGEABLE "
+       "/OUTFILE MODEL='@model'.",
+       "", "", Response::Binomial, Logistic, "", ""},
       {"EventsTrialsCLogLog", "esoph.csv",
        "KORVEL ncases OF ntrials BY agegp alcgp tobgp /MODEL agegp alcgp tobgp DISTRIBUTION=BINOMIAL "
        "LINK=CLOGLOG /OUTFILE PARAMETER='@model'.",
