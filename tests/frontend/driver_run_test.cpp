@@ -192,9 +192,8 @@ TEST(DriverRun, NoValidCaseIsANoteAndAFailedRun) {
   EXPECT_EQ(out.CountTables("ParameterEstimates"), 0);
 }
 
-TEST(DriverRun, RepeatedMeasuresRun) {
-  // A GEE model with its correlated-data summary; the model files of
-  // OUTFILE are tested from the program (tests/cli/cli_pmml_test.cpp).
+TEST(DriverRun, RepeatedRunsAGeeModel) {
+  // REPEATED runs: a GEE model with its correlated-data summary.
   const RunOutput repeated =
       RunCommand("id,y,x\n1,1,0.1\n1,2,0.4\n2,1,0.3\n2,4,0.9\n3,0,0.5\n3,2,0.2\n",
                  "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /REPEATED SUBJECT=id.");
