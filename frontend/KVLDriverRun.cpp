@@ -11,6 +11,7 @@
 #include "frontend/KVLRecordDump.h"
 #include "host/procedure/IndependentDataStore.h"
 #include "frontend/KVLTableCaseProcessing.h"
+#include "frontend/KVLTableCorrelatedData.h"
 #include "frontend/KVLTableCovariances.h"
 #include "frontend/KVLTableEstimableFunctions.h"
 #include "frontend/KVLTableGoodnessOfFit.h"
@@ -27,9 +28,16 @@
 #include "frontend/KVLTableProfileHistory.h"
 #include "frontend/KVLTableTestHistory.h"
 #include "frontend/KVLTableVariableInformation.h"
+#include "frontend/KVLTableWorkingCorrelation.h"
+#include "gee/algorithm/GEEAlgorithm.h"
+#include "gee/inference/GEEInference.h"
+#include "frontend/matrixfile/KVLInitialValuesReader.h"
+#include "frontend/matrixfile/KVLMatrixFileWriter.h"
+#include "frontend/savevars/KVLSavedVariables.h"
+#include "frontend/pmml/KVLModelFile.h"
 #include "frontend/emmeans/KVLTableEmmeans.h"
 #include "inference/QVRAlgorithm.h"
-#include "inference/QVRAlgorithmFactory.h"
+#include "gee/algorithm/QVRAlgorithmFactory.h"
 #include "inference/QVRInference.h"
 #include "inference/QVROutputStats.h"
 
@@ -63,6 +71,7 @@ KVLDriverRun::KVLDriverRun(const KVLValidSpecs& specs, const KVLRecordLayout& la
   fpAdapter = std::make_unique<KVLProcAdapter>(specs, layout, *host.fpData);
   fpAdapter->SetSplitFile(host.fContext.fvSplitVars);
   fpIter = std::make_unique<UAProcDataSourceIter>(*fpAdapter);
+  fpModelFile = KVLModelFile::Make(specs, IsSplitFile());
   fvSplits.resize(static_cast<size_t>(std::max(fpAdapter->GetSplitCount(), 0)));
   if (IsSplitFile()) {
     for (int g = 0; g < static_cast<int>(fvSplits.size()); ++g) {
@@ -115,14 +124,17 @@ KVLRunOutcome KVLDriverRun::Run() {
     FirstPass();
     fpIter->Rewind();
     if (!Stopped()) SecondPass();
+    if (!Stopped()) PrepareFiles();
     fpIter->Rewind();
     if (!Stopped()) ThirdPass();
+    if (!Stopped()) FinishFiles();
+    if (!Stopped()) CompleteModelFile();
   }
   fProcedure.ClearSplit();
   if (fpModelInfo != nullptr && !Stopped()) fpModelInfo->AddLinkInformation(fProcedure);
 
   if (fHost.fpCancellation != nullptr && fHost.fpCancellation->IsStopRequested()) return KVLRunOutcome::Cancelled;
-  if (fMessages.HasError() || fRunStatus.IsError()) return KVLRunOutcome::Failed;
+  if (fMessages.HasError() || fRunStatus.IsError() || fbFileFailed) return KVLRunOutcome::Failed;
   if (!IsSplitFile()) {
     for (const Split& split : fvSplits) {
       if (split.fStatus.IsError()) return KVLRunOutcome::Failed;
@@ -234,7 +246,7 @@ void KVLDriverRun::ThirdPass() {
 
 bool KVLDriverRun::CheckInitialValues(Split& split) {
   const std::vector<double>& values = fSpecs.GetInitValues();
-  if (values.empty()) return true;
+  if (values.empty() && !fpInitialValues) return true;
   // The list gives the parameters of the model, then the scale when it is
   // estimated by maximum likelihood; the parameters are known once the
   // component has read the group's records.
@@ -249,17 +261,24 @@ bool KVLDriverRun::CheckInitialValues(Split& split) {
     fStatusMessages.ReportStatus(status, Details(split));
     return false;
   }
-  const int expected = static_cast<int>(split.fpComponent->GetRegrParameters().size()) +
-                       (IsScaleEstimated(*split.fpSettings) ? 1 : 0);
+  const int nParameters = static_cast<int>(split.fpComponent->GetRegrParameters().size());
+  const bool withScale = IsScaleEstimated(*split.fpSettings);
+  const int expected = nParameters + (withScale ? 1 : 0);
   const char* problem = nullptr;
-  if (fNInitialValuesExpected >= 0 && expected != fNInitialValuesExpected) {
+  if (fpInitialValues) {
+    // A file gives each group its own row.
+    if (!TakeInitialFileValues(split, nParameters, withScale))
+      problem = "The initial values file or list contains invalid or insufficient data...";
+  } else if (fNInitialValuesExpected >= 0 && expected != fNInitialValuesExpected) {
     problem = "The same list of initial values must be applicable to all split files ...";
   } else if (static_cast<int>(values.size()) != expected) {
     problem = "The initial values file or list contains invalid or insufficient data...";
+  } else {
+    split.fvInitialValues = values;
   }
   fNInitialValuesExpected = expected;
   if (problem == nullptr) return true;
-  // The list is the command's: no group can be fitted from it.
+  // The values are the command's: no group can be fitted from them.
   split.fStatus = QVRStatus(ErrorCode::InitialParameterNumberInvalid, false);
   fRunStatus = split.fStatus;
   fParser.GenericError(problem);
@@ -317,7 +336,8 @@ void KVLDriverRun::Fit(Split& split) {
     split.fpRecords.reset();
     return;
   }
-  if (!fSpecs.GetInitValues().empty()) settings.SetInitParams(fSpecs.GetInitValues());
+  if (!split.fvInitialValues.empty()) settings.SetInitParams(split.fvInitialValues);
+  if (!MCMV::IsMissing(split.fInitialK)) settings.SetInitDistParam(split.fInitialK);
 
   split.fpRecords->NewPass();
   AttachListeners(settings);
@@ -352,6 +372,7 @@ void KVLDriverRun::Fit(Split& split) {
     fStatusMessages.ReportStatus(split.fStatus, Details(split));
   } else {
     split.fbFitted = component.IsModelBuilt();
+    if (split.fbFitted) ExportModel(split);
   }
   split.fpRecords->CloseDataFile();
   split.fpRecords.reset();
@@ -448,6 +469,7 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   caseCounts.fUnweightedIncluded = static_cast<double>(counts.fNValid);
   caseCounts.fUnweightedExcluded = static_cast<double>(counts.fNCases - counts.fNValid);
   KVLTableCaseProcessing::Make(fProcedure, fSpecs, caseCounts);
+  KVLTableCorrelatedData::Make(fProcedure, context, component.GetGEEResults());
 
   const QVRDataSummary data = component.GetDataStats();
   KVLTableVariableInformation::MakeCategorical(fProcedure, context, data);
@@ -466,20 +488,30 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   }
   if (fpPLCIHistory != nullptr) KVLTableProfileHistory::Make(fProcedure, context, *fpPLCIHistory, *stats);
   KVLTableLagrange::Make(fProcedure, context, *stats);
-  KVLTableGoodnessOfFit::Make(fProcedure, context, *stats);
+  if (const GEEResults* gee = component.GetGEEResults()) {
+    KVLTableGoodnessOfFit::MakeGEE(fProcedure, context, *gee);
+  } else {
+    KVLTableGoodnessOfFit::Make(fProcedure, context, *stats);
+  }
   KVLTableOmnibus::Make(fProcedure, context, *stats);
   KVLTableModelEffects::Make(fProcedure, context, stats->fpTypeIModelTestStats, stats->fpTypeIIIModelTestStats);
   KVLTableModelEffectsLR::Make(fProcedure, context, stats->fpTypeILRStats, stats->fpTypeIIILRStats);
   KVLTableParameterEstimates::Make(fProcedure, context, *stats);
   KVLTableCovariances::MakeCovariances(fProcedure, context, *stats);
   KVLTableCovariances::MakeCorrelations(fProcedure, context, *stats);
-  // The general estimable function lives in the ordinary model's inference.
+  KVLTableWorkingCorrelation::Make(fProcedure, context, component.GetGEEResults());
+  // The general estimable function lives in the component's inference.
   if (const auto* ordinary = dynamic_cast<const QVRAlgorithm*>(&component);
       ordinary != nullptr && ordinary->GetInference() != nullptr) {
     KVLTableEstimableFunctions::MakeGeneral(fProcedure, context, ordinary->GetInference()->GetGEFMatrix(),
                                             stats->fRedundancy);
+  } else if (const auto* gee = dynamic_cast<const GEEAlgorithm*>(&component);
+             gee != nullptr && gee->GetInference() != nullptr) {
+    KVLTableEstimableFunctions::MakeGeneral(fProcedure, context, gee->GetInference()->GetGEFMatrix(),
+                                            stats->fRedundancy);
   }
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIModelTestStats, false);
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIIIModelTestStats, true);
+  RecordFittedSplit(split, context, *stats);
   KVLTableEmmeans::Make(fProcedure, context, component);
 }

@@ -30,12 +30,6 @@ void AddFiles(BpProcedure& procedure, const KVLValidSpecs& specs) {
     entries.push_back(
         {"Parameter Correlation Matrix File", BpString::Verbatim(specs.GetOutfileCorB()->GetDocString())});
   }
-  if (!specs.GetOutfileModel().empty()) {
-    entries.push_back({"Model File", BpString::Verbatim(specs.GetOutfileModel())});
-  }
-  if (!specs.GetOutfileParameter().empty()) {
-    entries.push_back({"Parameter File", BpString::Verbatim(specs.GetOutfileParameter())});
-  }
   if (!entries.empty()) procedure.AddNotes(entries);
 }
 

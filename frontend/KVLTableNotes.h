@@ -9,8 +9,9 @@
 // numbers, or "not applicable" without WEIGHT).
 //
 // Files, in order, each only when named: "Parameter Covariance Matrix File"
-// and "Parameter Correlation Matrix File" (OUTFILE COVB and CORB), "Model
-// File" and "Parameter File" (OUTFILE MODEL and PARAMETER).
+// and "Parameter Correlation Matrix File" (OUTFILE COVB and CORB). The model
+// files of OUTFILE MODEL and PARAMETER follow, one row per file written
+// (KVLModelFile).
 #pragma once
 
 class BpProcedure;

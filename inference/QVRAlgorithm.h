@@ -24,9 +24,16 @@ class QVRDesignMatrix;
 class QVROptimizerForQVRM;
 class QVRInference;
 class QVROmnibusTest;
+class QVRScoreStats;
 class QVRTypeILRStats;
 class QVRTypeIIILRStats;
 struct QVREmmeansResult;
+
+// The effect information of a design matrix: per model effect its index, its
+// first parameter, its number of parameters and their category combinations.
+std::vector<QVREffectInfo> BuildEffectInfo(const QVRDesignMatrix& design);
+// The developer display of an effect information list.
+void DisplayEffectInfo(const MCComponentDisplay::DisplayContext& display, const std::vector<QVREffectInfo>& list);
 
 class QVRAlgorithm final : public IQVRAlgorithm {
  public:
@@ -67,12 +74,18 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   // ModelNotBuilt unless built (stored as the component status); otherwise
   // success (stored), creating the statistics on first use.
   QVR::QVRStatus& GetOutputStats(QVR::QVRStatus& status, const QVROutputStats** outputStats) override;
-  // Casewise scores are not computed by this component yet: ModelNotBuilt
-  // before a build, the error ScoringFailed after it.
+  // ModelNotBuilt unless built. The scorer is made on first use from the
+  // fit (estimates, covariance, scale, k, non-redundant parameters); a given
+  // score type is set first, and one the scorer refuses is the error
+  // InvalidScoreType, which also becomes the component status unless that
+  // is an error already. Then the record's scores (QVRScoreStats::ScoreAll).
   QVR::QVRStatus& Score(QVR::QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
                         const int32_t* scoreType) override;
-  // PMML export is not written by this component yet: ModelNotBuilt before a
-  // build, the error OutputFileError after it; stored as the component status.
+  // The fitted model as a PMML document (QVRPMMLExporter): ModelNotBuilt
+  // before a build, InvalidSettings without metadata, else the exporter's
+  // status; stored as the component status. The estimates and covariance
+  // are those of the output statistics, the df of each parameter that of
+  // the fit's initial redundancy.
   QVR::QVRStatus& ExportPMML(QVR::QVRStatus& status, const QVRPMMLMetadata* metadata, std::ostream& output,
                              bool withCovariance) override;
   const QVR::QVRWarningList& GetModelWarnings() const override { return fvModelWarnings; }
@@ -100,7 +113,6 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   bool IsCancelled() { return fCancelChecker.IsCancelled(); }
 
  private:
-  void BuildEffectInfo();
   // The likelihood-ratio tests of the settings' analysis type (Type III,
   // then Type I); false after a stop request (in fStatus).
   bool ComputeLRTests();
@@ -122,6 +134,7 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   QVR::QVRWarningList fvEmmeansWarnings;
   std::vector<QVREffectInfo> fvEffectInfo;
   std::unique_ptr<QVROmnibusTest> fpOmnibusTest;
+  std::unique_ptr<QVRScoreStats> fpScoreStats;
   std::unique_ptr<QVRTypeILRStats> fpTypeILRStats;
   std::unique_ptr<QVRTypeIIILRStats> fpTypeIIILRStats;
   std::vector<QVREmmeansResult> fvEmmeansResults;

@@ -8,6 +8,7 @@ packages=(
   libeigen3-dev libboost-math-dev libpugixml-dev libcli11-dev
   nlohmann-json3-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libxml2-utils  # xmllint: the tests validate the PMML documents against their schema
 )
 # Extra packages may be requested by the caller (e.g. the demo or the
 # reference scripts): tools/setup.sh pkg1 pkg2 ...

@@ -144,7 +144,7 @@ TEST(DriverRun, AFailingSplitIsWarnedAndTheOthersAreFitted) {
   options.fvSplit = {"region"};
   const RunOutput out = RunCommand(
       "region,y,x\na,-1,0.1\na,-2,0.4\na,-1.5,0.3\na,-2.2,0.9\nb,1,0.1\nb,2,0.4\nb,1.5,0.3\nb,2.2,0.9\nb,3,1.2\n",
-      "KORVEL y WITH x /MODEL x LINK=LOG /OUTFILE COVB='covb.csv'.", options);
+      "KORVEL y WITH x /MODEL x LINK=LOG /OUTFILE COVB='" + ::testing::TempDir() + "covb.csv'.", options);
   EXPECT_EQ(out.fOutcome, KVLRunOutcome::Completed) << out.Describe();
   EXPECT_EQ(out.CountMessages(MessageLevel::Error, ""), 0) << out.Describe();
   EXPECT_EQ(out.CountMessages(MessageLevel::Warning, "All cases are invalid for the log link function for split region = a"),
@@ -193,17 +193,19 @@ TEST(DriverRun, NoValidCaseIsANoteAndAFailedRun) {
 }
 
 TEST(DriverRun, PartsNotAvailableAreSaidPlainly) {
+  // REPEATED runs: a GEE model with its correlated-data summary.
   const RunOutput repeated =
-      RunCommand("id,y,x\n1,1,0.1\n1,2,0.4\n2,1,0.3\n2,4,0.9\n",
+      RunCommand("id,y,x\n1,1,0.1\n1,2,0.4\n2,1,0.3\n2,4,0.9\n3,0,0.5\n3,2,0.2\n",
                  "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /REPEATED SUBJECT=id.");
-  EXPECT_EQ(repeated.fOutcome, KVLRunOutcome::Failed);
-  EXPECT_EQ(repeated.CountMessages(MessageLevel::Error, "REPEATED"), 1) << repeated.Describe();
-  EXPECT_TRUE(repeated.fvTableIds.empty());
+  EXPECT_EQ(repeated.fOutcome, KVLRunOutcome::Completed) << repeated.Describe();
+  EXPECT_EQ(repeated.CountMessages(MessageLevel::Error, ""), 0) << repeated.Describe();
+  EXPECT_EQ(repeated.CountTables("CorrelatedDataSummary"), 1);
+  EXPECT_EQ(repeated.CountTables("ParameterEstimates"), 1);
 
-  const RunOutput saved = RunCommand(kCounts, "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /SAVE MEANPRED.");
-  EXPECT_EQ(saved.fOutcome, KVLRunOutcome::Completed);
-  EXPECT_EQ(saved.CountMessages(MessageLevel::Warning, "SAVE"), 1) << saved.Describe();
-  EXPECT_EQ(saved.CountTables("ParameterEstimates"), 1);
+  const RunOutput model = RunCommand(kCounts, "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /OUTFILE MODEL='m.xml'.");
+  EXPECT_EQ(model.fOutcome, KVLRunOutcome::Completed);
+  EXPECT_EQ(model.CountMessages(MessageLevel::Warning, "OUTFILE MODEL"), 1) << model.Describe();
+  EXPECT_EQ(model.CountTables("ParameterEstimates"), 1);
 }
 
 TEST(DriverRun, AnErrorInOneSplitGroupEndsOnlyThatGroup) {

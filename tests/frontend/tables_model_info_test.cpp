@@ -160,14 +160,13 @@ TEST(TablesModelInfo, NotesOnDataHandlingAndFiles) {
                              {"Definition of Missing"},
                              {"Cases Used"},
                              {"Weight Handling"},
-                             {"Parameter Correlation Matrix File"},
-                             {"Model File"}}));
+                             {"Parameter Correlation Matrix File"}}));
   EXPECT_EQ(t.RowCells({"Initial Values File"}), (Json{"start.csv"}));
   EXPECT_EQ(t.RowCells({"Definition of Missing"}), (Json{"User missing included in korvel ..."}));
   EXPECT_EQ(t.RowCells({"Cases Used"}), (Json{"Cases used listwise in korvel ..."}));
   EXPECT_EQ(t.RowCells({"Weight Handling"}), (Json{"Weight values are rounded to the nearest whole numbers"}));
   EXPECT_EQ(t.RowCells({"Parameter Correlation Matrix File"}), (Json{"corb.csv"}));
-  EXPECT_EQ(t.RowCells({"Model File"}), (Json{"model.xml"}));
+  // The model file's rows name the files written, after the run (KVLModelFile).
 
   const Command plain("KORVEL y /PRINT NONE");
   Output none;

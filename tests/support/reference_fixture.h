@@ -162,6 +162,8 @@ inline QVR::QVRSettings ModelSettings(const nlohmann::json& model, const CsvData
   if (model.contains("offset") && model["offset"].is_string()) s.SetOffsetVariable(csv.Column(model["offset"]));
   if (model.contains("frequency_weight") && model["frequency_weight"].is_string())
     s.SetFrequencyWeight(csv.Column(model["frequency_weight"]));
+  if (model.contains("scale_weight") && model["scale_weight"].is_string())
+    s.SetOmegaWeight(csv.Column(model["scale_weight"]));
   s.SetIntercept(model["intercept"].get<bool>());
   s.SetDistribution(type);
   if (type == QVR::DistributionType::OrdinalMultinomial)

@@ -1,0 +1,311 @@
+// OUTFILE MODEL and PARAMETER through the program: the PMML document of each
+// fit, read back by the test scorer (a standard consumer written from the
+// PMML 4.3 definition of GeneralRegressionModel, tests/support/pmml_scorer.h),
+// reproduces the model's predictions for every case of the data set: the
+// mean (events/trials: trials × the probability), the probability of the
+// modelled category, or the cumulative probabilities of an ordinal model.
+// The predictions are computed here from the run's Parameter Estimates table
+// (linear predictor from the parameters' labels, and the inverse link
+// written out below). Every document validates against the PMML 4.3 schema.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/pmml_schema.h"
+#include "../support/pmml_scorer.h"
+#include "cli_test_util.h"
+
+namespace {
+
+using namespace clitest;
+using pmmltest::Case;
+using pmmltest::Scorer;
+
+using InverseLink = std::function<double(double)>;
+
+double Logistic(double eta) { return 1.0 / (1.0 + std::exp(-eta)); }
+
+// The rows of a numeric CSV file of tests/data/reference, as text by name.
+std::vector<Case> ReadCases(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::vector<std::string> names;
+  std::getline(in, line);
+  std::stringstream header(line);
+  for (std::string cell; std::getline(header, cell, ',');) names.push_back(cell);
+  std::vector<Case> cases;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    Case c;
+    std::stringstream row(line);
+    size_t i = 0;
+    for (std::string cell; std::getline(row, cell, ',') && i < names.size(); ++i) c[names[i]] = cell;
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+double Value(const Case& c, const std::string& name) { return std::stod(c.at(name)); }
+
+// One row of a Parameter Estimates table: its label ("(Intercept)",
+// "[race=1]", "age", "[Sex=0]*Bwt", "Bwt*Bwt", a threshold "[Sat=0]"), its
+// estimate, and whether it is a threshold.
+struct Estimate {
+  std::string fLabel;
+  double fB = 0.0;
+  bool fbThreshold = false;
+};
+
+std::vector<Estimate> Estimates(const json& table) {
+  const int b = Column(table, "B");
+  std::vector<Estimate> estimates;
+  for (const json& row : table["rows"]) {
+    const std::string label = row["labels"].back().get<std::string>();
+    if (label == "(Scale)" || label == "(Negative binomial)") continue;
+    bool threshold = false;
+    for (const json& part : row["labels"]) threshold = threshold || part.get<std::string>() == "Threshold";
+    estimates.push_back({label, Cell(row, b), threshold});
+  }
+  return estimates;
+}
+
+// The design value of a parameter for a case, read from its label: a
+// factor piece "[v=c]" is 1 when the case's v equals c, a covariate piece
+// multiplies by the covariate.
+double DesignValue(const std::string& label, const Case& c) {
+  if (label == "(Intercept)") return 1.0;
+  double product = 1.0;
+  std::stringstream pieces(label);
+  for (std::string piece; std::getline(pieces, piece, '*');) {
+    if (piece.front() == '[') {
+      const size_t equals = piece.find('=');
+      const std::string name = piece.substr(1, equals - 1);
+      const double level = std::stod(piece.substr(equals + 1, piece.size() - equals - 2));
+      product *= Value(c, name) == level ? 1.0 : 0.0;
+    } else {
+      product *= Value(c, piece);
+    }
+  }
+  return product;
+}
+
+enum class Response { Mean, EventsTrials, Binomial, Ordinal };
+
+struct PmmlCase {
+  const char* fName;
+  const char* fData;
+  std::string fCommand;  // "@model" stands for the model file's path
+  const char* fWeight;
+  const char* fSplit;
+  Response fResponse;
+  InverseLink fInverse;  // the link's inverse; for an ordinal model F of P(Y <= c)
+  const char* fOffset;   // the offset variable, or ""
+  const char* fTrials;   // the trials variable, or ""
+};
+
+// The model's prediction for a case from the estimates: the mean, the
+// probability of the modelled category, or P(Y <= c_j) = F(θ_j − x′b − offset).
+std::vector<double> Predict(const PmmlCase& pc, const std::vector<Estimate>& estimates, const Case& c) {
+  const double offset = *pc.fOffset != '\0' ? Value(c, pc.fOffset) : 0.0;
+  if (pc.fResponse == Response::Ordinal) {
+    double location = offset;
+    for (const Estimate& e : estimates) {
+      if (!e.fbThreshold) location += e.fB * DesignValue(e.fLabel, c);
+    }
+    std::vector<double> cumulative;
+    for (const Estimate& e : estimates) {
+      if (e.fbThreshold) cumulative.push_back(pc.fInverse(e.fB - location));
+    }
+    return cumulative;
+  }
+  double eta = offset;
+  for (const Estimate& e : estimates) eta += e.fB * DesignValue(e.fLabel, c);
+  double mean = pc.fInverse(eta);
+  if (pc.fResponse == Response::EventsTrials) mean *= Value(c, pc.fTrials);
+  return {mean};
+}
+
+std::string WithModelPath(std::string command, const std::string& path) {
+  const size_t at = command.find("@model");
+  return command.replace(at, 6, path);
+}
+
+const std::vector<PmmlCase>& Cases() {
+  static const std::vector<PmmlCase> cases{
+      {"PoissonOffsetVariable", "insurance.csv",
+       "KORVEL Claims BY District Group Age /MODEL District Group Age OFFSET=logHolders DISTRIBUTION=POISSON "
+       "LINK=LOG /OUTFILE MODEL='@model'.",
+       "", "", Response::Mean, [](double eta) { return std::exp(eta); }, "logHolders", ""},
+      {"LogisticFactorsAndCovariates", "birthwt.csv",
+       "KORVEL low (REFERENCE=FIRST) BY race smoke ht WITH age lwt /MODEL race smoke ht age lwt "
+       "DISTRIBUTION=BINOMIAL LINK=LOGIT /OUTFILE MODEL='@model'.",
+       "", "", Response::Binomial, Logistic, "", ""},
+      {"EventsTrialsCLogLog", "esoph.csv",
+       "KORVEL ncases OF ntrials BY agegp alcgp tobgp /MODEL agegp alcgp tobgp DISTRIBUTION=BINOMIAL "
+       "LINK=CLOGLOG /OUTFILE PARAMETER='@model'.",
+       "", "", Response::EventsTrials, [](double eta) { return 1.0 - std::exp(-std::exp(eta)); }, "", "ntrials"},
+      {"GammaPowerWithSquareAndInteraction", "cats.csv",
+       "KORVEL Hwt BY Sex WITH Bwt /MODEL Sex Bwt Bwt*Bwt Sex*Bwt DISTRIBUTION=GAMMA LINK=POWER(-1) "
+       "/OUTFILE MODEL='@model'.",
+       "", "", Response::Mean, [](double eta) { return 1.0 / eta; }, "", ""},
+      {"NegativeBinomialKEstimated", "quine.csv",
+       "KORVEL Days BY Eth Sex Age Lrn /MODEL Eth Sex Age Lrn DISTRIBUTION=NEGBIN(MLE) LINK=LOG "
+       "/OUTFILE MODEL='@model'.",
+       "", "", Response::Mean, [](double eta) { return std::exp(eta); }, "", ""},
+      {"OrdinalCumulativeLogitWeighted", "housing.csv",
+       "KORVEL Sat BY Infl Type Cont /MODEL Infl Type Cont DISTRIBUTION=MULTINOMIAL LINK=CUMLOGIT "
+       "/OUTFILE MODEL='@model'.",
+       "Freq", "", Response::Ordinal, Logistic, "", ""},
+      {"SplitFiles", "insurance.csv",
+       "KORVEL Claims BY Group Age /MODEL Group Age OFFSET=logHolders DISTRIBUTION=POISSON LINK=LOG "
+       "/OUTFILE MODEL='@model'.",
+       "", "District", Response::Mean, [](double eta) { return std::exp(eta); }, "logHolders", ""},
+      {"RedundantParameter", "warpbreaks_aliased.csv",
+       "KORVEL breaks BY wool tension WITH x /MODEL wool tension x DISTRIBUTION=POISSON LINK=LOG "
+       "/OUTFILE MODEL='@model'.",
+       "", "", Response::Mean, [](double eta) { return std::exp(eta); }, "", ""},
+  };
+  return cases;
+}
+
+class PmmlExport : public ::testing::TestWithParam<PmmlCase> {};
+
+TEST_P(PmmlExport, ConsumerReproducesThePredictions) {
+  const PmmlCase& pc = GetParam();
+  ScratchDir dir;
+  const std::string model = dir.File("model.xml");
+  std::vector<std::string> args{"--data", TestData(std::string("reference/") + pc.fData), "--format", "json",
+                                "--no-progress", "--command", WithModelPath(pc.fCommand, model)};
+  if (*pc.fWeight != '\0') args.insert(args.end(), {"--weight", pc.fWeight});
+  if (*pc.fSplit != '\0') args.insert(args.end(), {"--split", pc.fSplit});
+  const RunResult run = RunKorvel(args, dir);
+  ASSERT_EQ(run.fExit, 0) << run.fErr;
+  EXPECT_TRUE(run.WarningLines().empty()) << run.fErr;
+  const json document = ParseDocument(run.fOut);
+  const std::vector<json> tables = Tables(document, "ParameterEstimates");
+  ASSERT_FALSE(tables.empty());
+
+  const std::vector<Case> cases = ReadCases(TestData(std::string("reference/") + pc.fData));
+  double largest = 0.0;
+  size_t compared = 0;
+  for (size_t g = 0; g < tables.size(); ++g) {
+    const bool split = *pc.fSplit != '\0';
+    const std::string file = split ? dir.File("model_split" + std::to_string(g + 1) + ".xml") : model;
+    SCOPED_TRACE(file);
+    const Scorer scorer(file);
+    const std::vector<Estimate> estimates = Estimates(tables[g]);
+    if (pc.fResponse == Response::Binomial) EXPECT_EQ(scorer.CellTarget(), "1");
+    for (const Case& c : cases) {
+      if (split && c.at(pc.fSplit) != tables[g]["split"][0]["value"].get<std::string>()) continue;
+      const std::vector<double> expected = Predict(pc, estimates, c);
+      const pmmltest::ScoredCase scored = scorer.Score(c);
+      const std::vector<double> actual =
+          pc.fResponse == Response::Ordinal ? scored.fvCumulative : std::vector<double>{scored.fValue};
+      ASSERT_EQ(actual.size(), expected.size());
+      for (size_t j = 0; j < expected.size(); ++j) {
+        const double difference = std::fabs(actual[j] - expected[j]) / std::max(1.0, std::fabs(expected[j]));
+        largest = std::max(largest, difference);
+        EXPECT_LT(difference, 1e-12) << "consumer " << actual[j] << ", model " << expected[j];
+        ++compared;
+      }
+    }
+    EXPECT_VALID_PMML(file);
+  }
+  EXPECT_EQ(compared, pc.fResponse == Response::Ordinal ? 2 * cases.size() : cases.size());
+  std::cout << "[ PMML ] " << pc.fName << ": " << compared << " predictions, largest relative difference "
+            << largest << '\n';
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PmmlExport, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<PmmlCase>& info) { return info.param.fName; });
+
+TEST(PmmlFiles, SplitFilesAreNumberedAndListedInTheNotes) {
+  ScratchDir dir;
+  const std::string model = dir.File("model.xml");
+  const RunResult run = RunKorvel({"--data", TestData("reference/insurance.csv"), "--format", "json",
+                                   "--no-progress", "--split", "District", "--command",
+                                   "KORVEL Claims BY Group WITH Age /MODEL Group Age DISTRIBUTION=POISSON "
+                                   "/OUTFILE PARAMETER='" + model + "'."},
+                                  dir);
+  ASSERT_EQ(run.fExit, 0) << run.fErr;
+  std::vector<std::string> listed;
+  for (const json& notes : Tables(ParseDocument(run.fOut), "Notes")) {
+    for (const json& row : notes["rows"]) {
+      if (row["labels"].back() == "Parameter File") listed.push_back(row["cells"][0].get<std::string>());
+    }
+  }
+  std::vector<std::string> expected;
+  for (int g = 1; g <= 4; ++g) expected.push_back(dir.File("model_split" + std::to_string(g) + ".xml"));
+  EXPECT_EQ(listed, expected);
+  for (const std::string& file : expected) {
+    const Scorer scorer(file);
+    EXPECT_FALSE(scorer.Document().child("PMML").child("GeneralRegressionModel").child("PCovMatrix"));
+  }
+  EXPECT_FALSE(std::ifstream(model).good()) << "no file of the plain name under split files";
+}
+
+TEST(PmmlFiles, DictionaryLabelsAndMissingValuesInUTF8) {
+  ScratchDir dir;
+  const std::string data = dir.Write("shops.csv",
+                                     "count,region,size\n3,Nord,1.5\n5,Süd,2.5\n2,Nord,0.5\n7,Süd,3.0\n4,Ost,2.0\n"
+                                     "6,Ost,2.5\n1,Nord,0.2\n8,Süd,3.5\n2,Ost,1.0\n9,West,4.0\n");
+  const std::string dictionary = dir.Write("shops.json", R"({"variables": [
+      {"name": "count", "type": "numeric", "label": "Anzahl der Käufe", "measure": "scale"},
+      {"name": "region", "type": "string", "width": 8, "label": "Region",
+       "value_labels": {"Süd": "Süden", "Nord": "Norden"}, "missing": {"values": ["West"]}},
+      {"name": "size", "type": "numeric", "label": "Größe", "measure": "nominal"}]})");
+  const std::string model = dir.File("shops.xml");
+  const RunResult run =
+      RunKorvel({"--data", data, "--dictionary", dictionary, "--format", "json", "--no-progress", "--command",
+                 "KORVEL count BY region WITH size /MODEL region size DISTRIBUTION=POISSON /OUTFILE MODEL='" + model +
+                     "'."},
+                dir);
+  ASSERT_EQ(run.fExit, 0) << run.fErr;
+  const std::string text = ReadFile(model);
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+  EXPECT_NE(text.find("Anzahl der Käufe"), std::string::npos);
+
+  const Scorer scorer(model);
+  const pugi::xml_node dictionaryNode = scorer.Document().child("PMML").child("DataDictionary");
+  const pugi::xml_node region = dictionaryNode.find_child_by_attribute("DataField", "name", "region");
+  EXPECT_STREQ(region.attribute("optype").value(), "categorical");
+  EXPECT_STREQ(region.attribute("dataType").value(), "string");
+  std::vector<std::string> values;
+  for (const pugi::xml_node value : region.children("Value")) {
+    values.push_back(std::string(value.attribute("value").value()) + "|" + value.attribute("displayValue").value() +
+                     "|" + value.attribute("property").value());
+  }
+  // The valid categories in the model's (ascending) order; the excluded West
+  // cases give no valid category, West is declared missing.
+  EXPECT_EQ(values, (std::vector<std::string>{"Nord|Norden|valid", "Ost||valid", "Süd|Süden|valid",
+                                              "West||missing"}));
+  // A covariate the dictionary calls nominal is continuous in the model.
+  const pugi::xml_node size = dictionaryNode.find_child_by_attribute("DataField", "name", "size");
+  EXPECT_STREQ(size.attribute("optype").value(), "continuous");
+  EXPECT_STREQ(size.attribute("displayName").value(), "Größe");
+  EXPECT_VALID_PMML(model);
+}
+
+TEST(PmmlFiles, AFileThatCannotBeWrittenIsAnErrorAndTheTablesStay) {
+  ScratchDir dir;
+  const std::string model = dir.File("no-such-directory/model.xml");
+  const RunResult run = RunOnReference(
+      "insurance.csv",
+      "KORVEL Claims BY District WITH Age /MODEL District Age DISTRIBUTION=POISSON /OUTFILE MODEL='" + model + "'.",
+      "", dir);
+  EXPECT_EQ(run.fExit, 1);
+  const std::vector<std::string> errors = run.ErrorLines();
+  ASSERT_EQ(errors.size(), 2u) << run.fErr;
+  EXPECT_NE(errors[0].find("An output file could not be written"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("model.xml"), std::string::npos) << errors[1];
+  EXPECT_EQ(Tables(ParseDocument(run.fOut), "ParameterEstimates").size(), 1u);
+}
+
+} // namespace
