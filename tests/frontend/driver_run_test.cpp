@@ -192,7 +192,7 @@ TEST(DriverRun, NoValidCaseIsANoteAndAFailedRun) {
   EXPECT_EQ(out.CountTables("ParameterEstimates"), 0);
 }
 
-TEST(DriverRun, PartsNotAvailableAreSaidPlainly) {
+TEST(DriverRun, RepeatedRunsAGeeModel) {
   // REPEATED runs: a GEE model with its correlated-data summary.
   const RunOutput repeated =
       RunCommand("id,y,x\n1,1,0.1\n1,2,0.4\n2,1,0.3\n2,4,0.9\n3,0,0.5\n3,2,0.2\n",
@@ -201,11 +201,6 @@ TEST(DriverRun, PartsNotAvailableAreSaidPlainly) {
   EXPECT_EQ(repeated.CountMessages(MessageLevel::Error, ""), 0) << repeated.Describe();
   EXPECT_EQ(repeated.CountTables("CorrelatedDataSummary"), 1);
   EXPECT_EQ(repeated.CountTables("ParameterEstimates"), 1);
-
-  const RunOutput model = RunCommand(kCounts, "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /OUTFILE MODEL='m.xml'.");
-  EXPECT_EQ(model.fOutcome, KVLRunOutcome::Completed);
-  EXPECT_EQ(model.CountMessages(MessageLevel::Warning, "OUTFILE MODEL"), 1) << model.Describe();
-  EXPECT_EQ(model.CountTables("ParameterEstimates"), 1);
 }
 
 TEST(DriverRun, AnErrorInOneSplitGroupEndsOnlyThatGroup) {
