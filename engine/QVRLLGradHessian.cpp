@@ -1,5 +1,6 @@
 #include "engine/QVRLLGradHessian.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/QVRDesignMatrix.h"
@@ -12,6 +13,8 @@ using QVR::QVRStatus;
 namespace {
 constexpr double kEpsilon = 2.220446049250313e-16;
 constexpr double kSmallPivot = 0.000316;
+// Largest change of log φ in one iteration of the scale search.
+constexpr double kMaxLogScaleStep = 1.0;
 } // namespace
 
 QVRLLGradHessian::QVRLLGradHessian(QVRDesignMatrix& designMatrix, QVROptimizer* optimizer)
@@ -81,7 +84,13 @@ QVRStatus& QVRLLGradHessian::EstimateScale(QVRStatus& status, std::span<const do
   double ll = 0.0, d1 = 0.0, d2 = 0.0;
   if (fStat.ComputeScaleTerms(status, beta, std::exp(u), ll, d1, d2).IsError()) return status;
   for (int32_t iter = 0; iter < 100; ++iter) {
+    // Far from the maximum ℓ(u) can be nearly flat, and a Newton step of
+    // many units would try a scale orders of magnitude away: for the Tweedie
+    // the series of such a small φ has ~y^(2−p)/φ terms per record, so one
+    // trial pass could take hours. A step changes φ by at most a factor e,
+    // which the 100 iterations leave ample room for.
     double delta = d2 < 0.0 ? -d1 / d2 : (d1 > 0.0 ? 1.0 : -1.0);
+    delta = std::clamp(delta, -kMaxLogScaleStep, kMaxLogScaleStep);
     if (std::fabs(delta) < 1e-12 * (1.0 + std::fabs(u))) break;
     bool accepted = false;
     for (int32_t half = 0; half < 40 && !accepted; ++half, delta *= 0.5) {

@@ -34,6 +34,14 @@ class IQVRLLGradHessian {
   // matching warning; success otherwise.
   virtual QVR::QVRStatus& CheckSeparation(QVR::QVRStatus& status, std::span<const double> beta, int32_t iteration,
                                           bool final, int32_t& stopCode) = 0;
+  // Results of the last Compute: the log-likelihood (missing until a pass
+  // succeeds), the gradient ∂ℓ/∂(β, log φ or log k) and the information
+  // (minus the second derivatives, positive semi-definite at a maximum), in
+  // the parameter order of the file comment. Only the log-likelihood is
+  // renewed by a log-likelihood-only pass.
+  virtual double GetLogLikelihood() const = 0;
+  virtual const std::vector<double>& GetGradient() const = 0;
+  virtual const MCSymMatrix& GetHessian() const = 0;
   virtual int32_t GetNBadRecords() const = 0;
   virtual void SetScale(double phi) = 0;
   // The maximum-likelihood φ at β (it becomes the current scale).
@@ -74,11 +82,11 @@ class QVRLLGradHessian final : public IQVRLLGradHessian {
   void SetFisher(bool fisher) override { fbFisher = fisher; }
   void Display(const MCComponentDisplay::DisplayContext& display) const override;
 
+  double GetLogLikelihood() const override { return fLogLikelihood; }
+  const std::vector<double>& GetGradient() const override { return fvGradient; }
+  const MCSymMatrix& GetHessian() const override { return fHessian; }
+
   void SetOptimizer(QVROptimizer* optimizer) { fpOptimizer = optimizer; }
-  double GetLogLikelihood() const { return fLogLikelihood; }
-  // β then the extra derivative.
-  const std::vector<double>& GetGradient() const { return fvGradient; }
-  const MCSymMatrix& GetHessian() const { return fHessian; }
   const MCSymMatrix& GetInverse() const { return fInverse; }
   // Non-redundant parameters found by the last inversion.
   const MCBitSet& GetNonRedundant() const { return fNonRedundant; }

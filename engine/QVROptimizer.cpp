@@ -122,7 +122,7 @@ void QVROptimizer::Report(int32_t iteration, int32_t stepHalvings, double loglik
   const double k = fSettings.GetDistType() == QVR::DistributionType::NegativeBinomial ? fK : MCMV::gMissingValue;
   const int64_t now = QVR::QVRReporter::NowMilliseconds();
   if (testRow) {
-    fReporter.FillLRTest(iteration, fPhi, k, now, fvReportEstimates, badRecords, goodCase);
+    fReporter.FillLRTest(iteration, fReportIndex, fPhi, k, loglike, now, fvReportEstimates, badRecords, goodCase);
   } else {
     fReporter.FillEstimation(iteration, stepHalvings, fPhi, k, loglike, now, fvReportEstimates, badRecords, goodCase);
   }

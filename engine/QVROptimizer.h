@@ -56,6 +56,9 @@ class QVROptimizer {
   // listener. Constrained fits report to the listener of their test.
   void SetListener(QVR::ProgressListener* listener) { fpListener = listener; }
   QVR::ProgressListener* GetListener() const { return fpListener; }
+  // The model or effect a test fit's rows belong to ("paramIndex" of its
+  // reports; -1 by default).
+  void SetReportIndex(int32_t index) { fReportIndex = index; }
   // Starting values in place of the settings' initial values (same layout:
   // p values on the original scale, then φ when it is estimated).
   void SetInitialValues(const std::vector<double>& values) { fvInitParams = values; }
@@ -138,8 +141,8 @@ class QVROptimizer {
   // β on the original scale (R β when the data are transformed).
   void ToOriginal(std::span<const double> beta, std::vector<double>& original) const;
   // A progress report of the current state to the listener (if any): an
-  // estimation row, or, for a constrained fit of a test, a test row without
-  // step-halvings and log-likelihood.
+  // estimation row, or, for a fit of a likelihood-ratio test, a test row
+  // (no step-halvings) carrying the report index.
   void Report(int32_t iteration, int32_t stepHalvings, double loglike, int32_t badRecords, bool goodCase,
               bool testRow);
 
@@ -147,6 +150,7 @@ class QVROptimizer {
   MCStopProcessor* fpStopProcessor;
   QVR::ProgressListener* fpListener;
   QVR::QVRReporter fReporter;
+  int32_t fReportIndex = -1;
   int32_t fNParams;
   std::vector<double> fvDelta;
   std::vector<double> fvBeta;

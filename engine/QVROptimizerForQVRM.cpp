@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/ProgressListener.h"
+#include "engine/QVRConvergenceChange.h"
 #include "engine/QVRDesignMatrix.h"
 #include "engine/QVRPostStatFactory.h"
 #include "engine/QVRPreStatFactory.h"
@@ -24,15 +26,13 @@ constexpr double kHessianNotMet = 0.0001;
 // over all records, so a decrease within this fraction of |ℓ| counts as no
 // decrease: otherwise a converged fit could end in step-halving failure.
 constexpr double kLogLikelihoodRounding = 1e-12;
+// Halvings of the initial step towards the intercept-only start.
+constexpr int32_t kMaxStartHalvings = 30;
 
 QVRStatus Warning(ErrorCode code) { return QVRStatus(code, true); }
 QVRStatus Error(ErrorCode code) { return QVRStatus(code, false); }
 
-// Absolute: |change|; relative: |change| / (|previous| + 1e-6).
-double Change(double current, double previous, QVR::ConvergenceType type) {
-  const double change = std::fabs(current - previous);
-  return type == QVR::ConvergenceType::Relative ? change / (std::fabs(previous) + 1e-6) : change;
-}
+using QVR::ConvergenceChange;
 
 } // namespace
 
@@ -220,7 +220,7 @@ void QVROptimizerForQVRM::ReportIteration(int32_t iteration) {
   // The value shown is the form the settings ask for; convergence keeps
   // judging the kernel (fLogLikelihood).
   fReportedLogLikelihood = fbAllInvalid ? MCMV::gMissingValue : fLogLikelihood;
-  if (fpListener != nullptr && !fbTestMode && fSettings.GetLLFuncType() == QVR::LogLikeType::Full &&
+  if (fpListener != nullptr && fSettings.GetLLFuncType() == QVR::LogLikeType::Full &&
       !MCMV::IsMissing(fReportedLogLikelihood)) {
     const double constant = ReportConstant();
     fReportedLogLikelihood = MCMV::IsMissing(constant) ? MCMV::gMissingValue : fReportedLogLikelihood + constant;
@@ -320,6 +320,7 @@ QVRStatus& QVROptimizerForQVRM::InitialBeta(QVRStatus& status) {
     fvBeta = pre.GetBeta();
     fInitHessian = pre.GetInitialHessian();
     FixInitialRedundancy(pre.GetRedundancy());
+    if (fDesignMatrix.HasIntercept() && MoveStartIntoRange(status).IsError()) return status;
   }
   if (fbPhiMLE) {
     // The likelihood search for φ starts at the moment estimate Σ f ω
@@ -399,6 +400,48 @@ QVRStatus& QVROptimizerForQVRM::ComputeInitialValues(QVRStatus& status) {
   return status;
 }
 
+QVRStatus& QVROptimizerForQVRM::MoveStartIntoRange(QVRStatus& status) {
+  // The least-squares step fits g(μ0) linearly, and where the link or the
+  // distribution bounds the mean (a power link under the binomial, the log
+  // link under the binomial, the identity link under the Poisson) its linear
+  // predictor can leave that range for some records. Those records drop out
+  // of every likelihood pass; a step that brings them back adds their
+  // (negative) terms and looks like a loss, so the iterations never recover
+  // and end in step-halving failure far from the maximum. The intercept-only
+  // start, η constant at the weighted mean of the working response (the
+  // covariate columns are centred when the data are transformed; all other
+  // parameters are 0), lies inside the range whenever the mean response
+  // does; the start is halved towards it until no more records are out of
+  // range than there.
+  const QVRStatus warning = status;
+  const std::vector<double> start = fvBeta;
+  QVRStatus pass;
+  if (Evaluate(pass, true).IsCancelled()) return status = pass;
+  const int32_t badAtStart = pass.IsError() ? std::numeric_limits<int32_t>::max() : fNBadRecords;
+  if (badAtStart == 0) return status = warning;
+  const MCSymMatrix& sscp = fpLLGradHessian->GetPreStatFactory().GetSSCP();
+  const double weight = sscp.GetElem(0, 0);
+  if (!(weight > 0.0) || !fInitRedunInfo.IsIn(0)) return status = warning;
+  std::vector<double> center(start.size(), 0.0);
+  center[0] = sscp.GetElem(0, fNParams) / weight;
+  fvBeta = center;
+  if (Evaluate(pass, true).IsCancelled()) return status = pass;
+  const int32_t badAtCenter = pass.IsError() ? std::numeric_limits<int32_t>::max() : fNBadRecords;
+  if (badAtCenter < badAtStart) {
+    double t = 1.0;
+    for (int32_t half = 0; half < kMaxStartHalvings; ++half) {
+      t *= 0.5;
+      for (size_t j = 0; j < start.size(); ++j) fvBeta[j] = center[j] + t * (start[j] - center[j]);
+      if (Evaluate(pass, true).IsCancelled()) return status = pass;
+      if (!pass.IsError() && fNBadRecords <= badAtCenter) return status = warning;
+    }
+    fvBeta = center;
+  } else {
+    fvBeta = start;
+  }
+  return status = warning;
+}
+
 bool QVROptimizerForQVRM::RestrictInitialStep() {
   // The sweep of the initial step and the factorization of the information
   // judge an exactly aliased column against the same relative tolerance, but
@@ -433,7 +476,7 @@ bool QVROptimizerForQVRM::CheckConvergence() {
   // 1. Log-likelihood (the kernel).
   const double llTol = fbTestMode ? fSettings.GetTestConvTol() : fSettings.GetLLConvTol();
   const QVR::ConvergenceType llType = fbTestMode ? fSettings.GetTestConvType() : fSettings.GetLLConvType();
-  if (llTol != 0.0 && !(llTol > Change(fLogLikelihood, fLogLikelihoodPrev, llType))) return false;
+  if (llTol != 0.0 && !(llTol > ConvergenceChange(fLogLikelihood, fLogLikelihoodPrev, llType))) return false;
   if (fbTestMode) return true;
 
   // 2. Parameters, with log φ and log k.
@@ -441,9 +484,10 @@ bool QVROptimizerForQVRM::CheckConvergence() {
   if (paramTol != 0.0) {
     const QVR::ConvergenceType type = fSettings.GetParamConvType();
     double largest = 0.0;
-    for (int32_t j = 0; j < fNParams; ++j) largest = std::max(largest, Change(fvBeta[j], fvBetaPrev[j], type));
-    if (fbPhiMLE) largest = std::max(largest, Change(std::log(fPhi), std::log(fPhiPrev), type));
-    if (fbKMLE) largest = std::max(largest, Change(std::log(fK), std::log(fKPrev), type));
+    for (int32_t j = 0; j < fNParams; ++j)
+      largest = std::max(largest, ConvergenceChange(fvBeta[j], fvBetaPrev[j], type));
+    if (fbPhiMLE) largest = std::max(largest, ConvergenceChange(std::log(fPhi), std::log(fPhiPrev), type));
+    if (fbKMLE) largest = std::max(largest, ConvergenceChange(std::log(fK), std::log(fKPrev), type));
     if (!(paramTol > largest)) return false;
   }
 

@@ -133,6 +133,11 @@ class QVROptimizerForQVRM : public QVROptimizer {
   // without the parameters that the information shows to be aliased. False
   // when there are none (or the information lost others too).
   bool RestrictInitialStep();
+  // After the initial least-squares step of a model with an intercept: when
+  // its linear predictor takes records out of the range of the link or the
+  // distribution, the start is moved towards the intercept-only one until
+  // no more records are out of range than there.
+  QVR::QVRStatus& MoveStartIntoRange(QVR::QVRStatus& status);
   // Convergence after an accepted step; may set stopping code 11.
   bool CheckConvergence();
   // Zeroes φ when it is negligible against the response's spread; on a zero

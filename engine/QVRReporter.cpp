@@ -63,10 +63,11 @@ void QVRReporter::FillProfile(int32_t iterNum, int32_t paramIndex, double scale,
   SetIntValue(kUpperBoundary, upperBoundary ? 1 : 0);
 }
 
-void QVRReporter::FillLRTest(int32_t iterNum, double scale, double k, int64_t nowMs,
-                             const std::vector<double>& estimates, int32_t badCases,
+void QVRReporter::FillLRTest(int32_t iterNum, int32_t index, double scale, double k, double loglike,
+                             int64_t nowMs, const std::vector<double>& estimates, int32_t badCases,
                              bool goodCase) {
-  FillIteration(iterNum, 0, scale, k, MCMV::gMissingValue, nowMs, estimates, badCases, goodCase);
+  FillIteration(iterNum, 0, scale, k, loglike, nowMs, estimates, badCases, goodCase);
+  SetIntValue(kParamIndex, index);
 }
 
 void QVRReporter::FillRecords(int32_t records, int64_t nowMs) {

@@ -6,7 +6,9 @@
 // before the first), "stepHalving" (step-halvings in this iteration),
 // "badCases" (records invalid for the link in this iteration), "goodCase"
 // (1 when at least one record was valid), "paramIndex" (parameter whose
-// profile interval is searched, -1 otherwise), "upperBoundary" (1 for the
+// profile interval is searched; for the fits of likelihood-ratio tests the
+// model of a Type I sequence or the effect of a Type III test, so that the
+// rows of one fit can be told apart; -1 otherwise), "upperBoundary" (1 for the
 // upper, 0 for the lower bound); doubles "elapsedTime" (seconds since the
 // start time), "loglike" (missing when not computed), "scale",
 // "distParameter" (negative binomial k); vector "paramEstim" (estimates).
@@ -54,9 +56,9 @@ class QVRReporter : public ProgressReportVect {
   void FillProfile(int32_t iterNum, int32_t paramIndex, double scale, double k, double loglike,
                    int64_t nowMs, const std::vector<double>& estimates, int32_t badCases,
                    bool goodCase, bool upperBoundary);
-  // One iteration of a likelihood-ratio test fit (no step-halving, no log
-  // likelihood).
-  void FillLRTest(int32_t iterNum, double scale, double k, int64_t nowMs,
+  // One iteration of a likelihood-ratio test fit (no step-halving): `index`
+  // is the model (Type I) or effect (Type III) the fit belongs to.
+  void FillLRTest(int32_t iterNum, int32_t index, double scale, double k, double loglike, int64_t nowMs,
                   const std::vector<double>& estimates, int32_t badCases, bool goodCase);
   // Records read so far.
   void FillRecords(int32_t records, int64_t nowMs);

@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "frontend/KVLApplicationInfo.h"
 #include "frontend/KVLDriverCancellation.h"
@@ -39,6 +40,9 @@ struct KVLDriverHost {
   std::string fTempDir;
   // The application's name, version and copyright notice (model files).
   KVLApplicationInfo fApplication;
+  // Files that no OUTFILE of the command may replace: the host's input files
+  // and the result files it writes itself.
+  std::vector<std::string> fvReservedFiles;
   // Threads of the component's data passes (at least 1).
   int fNThreads = 1;
   // Optional: the user's cancellation and the progress counters.

@@ -19,12 +19,18 @@
 #include "frontend/KVLTableLabels.h"
 #include "frontend/KVLTableLagrange.h"
 #include "frontend/KVLTableModelEffects.h"
+#include "frontend/KVLTableModelEffectsLR.h"
 #include "frontend/KVLTableModelInformation.h"
 #include "frontend/KVLTableNotes.h"
 #include "frontend/KVLTableOmnibus.h"
 #include "frontend/KVLTableParameterEstimates.h"
+#include "frontend/KVLTableProfileHistory.h"
+#include "frontend/KVLTableTestHistory.h"
 #include "frontend/KVLTableVariableInformation.h"
+#include "frontend/matrixfile/KVLInitialValuesReader.h"
+#include "frontend/matrixfile/KVLMatrixFileWriter.h"
 #include "frontend/pmml/KVLModelFile.h"
+#include "frontend/savevars/KVLSavedVariables.h"
 #include "frontend/emmeans/KVLTableEmmeans.h"
 #include "inference/QVRAlgorithm.h"
 #include "inference/QVRAlgorithmFactory.h"
@@ -114,9 +120,11 @@ KVLRunOutcome KVLDriverRun::Run() {
     FirstPass();
     fpIter->Rewind();
     if (!Stopped()) SecondPass();
+    if (!Stopped()) PrepareFiles();
     fpIter->Rewind();
     if (!Stopped()) ThirdPass();
     if (!Stopped()) CompleteModelFile();
+    if (!Stopped()) FinishFiles();
   }
   fProcedure.ClearSplit();
   if (fpModelInfo != nullptr && !Stopped()) fpModelInfo->AddLinkInformation(fProcedure);
@@ -234,7 +242,7 @@ void KVLDriverRun::ThirdPass() {
 
 bool KVLDriverRun::CheckInitialValues(Split& split) {
   const std::vector<double>& values = fSpecs.GetInitValues();
-  if (values.empty()) return true;
+  if (values.empty() && !fpInitialValues) return true;
   // The list gives the parameters of the model, then the scale when it is
   // estimated by maximum likelihood; the parameters are known once the
   // component has read the group's records.
@@ -249,17 +257,24 @@ bool KVLDriverRun::CheckInitialValues(Split& split) {
     fStatusMessages.ReportStatus(status, Details(split));
     return false;
   }
-  const int expected = static_cast<int>(split.fpComponent->GetRegrParameters().size()) +
-                       (IsScaleEstimated(*split.fpSettings) ? 1 : 0);
+  const int nParameters = static_cast<int>(split.fpComponent->GetRegrParameters().size());
+  const bool withScale = IsScaleEstimated(*split.fpSettings);
+  const int expected = nParameters + (withScale ? 1 : 0);
   const char* problem = nullptr;
-  if (fNInitialValuesExpected >= 0 && expected != fNInitialValuesExpected) {
+  if (fpInitialValues) {
+    // A file gives each group its own row.
+    if (!TakeInitialFileValues(split, nParameters, withScale))
+      problem = "The initial values file or list contains invalid or insufficient data...";
+  } else if (fNInitialValuesExpected >= 0 && expected != fNInitialValuesExpected) {
     problem = "The same list of initial values must be applicable to all split files ...";
   } else if (static_cast<int>(values.size()) != expected) {
     problem = "The initial values file or list contains invalid or insufficient data...";
+  } else {
+    split.fvInitialValues = values;
   }
   fNInitialValuesExpected = expected;
   if (problem == nullptr) return true;
-  // The list is the command's: no group can be fitted from it.
+  // The values are the command's: no group can be fitted from them.
   split.fStatus = QVRStatus(ErrorCode::InitialParameterNumberInvalid, false);
   fRunStatus = split.fStatus;
   fParser.GenericError(problem);
@@ -317,7 +332,8 @@ void KVLDriverRun::Fit(Split& split) {
     split.fpRecords.reset();
     return;
   }
-  if (!fSpecs.GetInitValues().empty()) settings.SetInitParams(fSpecs.GetInitValues());
+  if (!split.fvInitialValues.empty()) settings.SetInitParams(split.fvInitialValues);
+  if (!MCMV::IsMissing(split.fInitialK)) settings.SetInitDistParam(split.fInitialK);
 
   split.fpRecords->NewPass();
   AttachListeners(settings);
@@ -459,10 +475,18 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
     KVLTableIterationHistory::Make(fProcedure, context, *fpMainHistory, stoppingCode, stats->fRedundancy);
   }
   KVLTableGradientHessian::Make(fProcedure, context, *stats);
+  if (fpTypeIHistory != nullptr)
+    KVLTableTestHistory::MakeTypeI(fProcedure, context, *fpTypeIHistory, stats->fpTypeILRStats, stats->fRedundancy);
+  if (fpTypeIIIHistory != nullptr) {
+    KVLTableTestHistory::MakeTypeIII(fProcedure, context, *fpTypeIIIHistory, stats->fpTypeIIILRStats,
+                                     stats->fRedundancy);
+  }
+  if (fpPLCIHistory != nullptr) KVLTableProfileHistory::Make(fProcedure, context, *fpPLCIHistory, *stats);
   KVLTableLagrange::Make(fProcedure, context, *stats);
   KVLTableGoodnessOfFit::Make(fProcedure, context, *stats);
   KVLTableOmnibus::Make(fProcedure, context, *stats);
   KVLTableModelEffects::Make(fProcedure, context, stats->fpTypeIModelTestStats, stats->fpTypeIIIModelTestStats);
+  KVLTableModelEffectsLR::Make(fProcedure, context, stats->fpTypeILRStats, stats->fpTypeIIILRStats);
   KVLTableParameterEstimates::Make(fProcedure, context, *stats);
   KVLTableCovariances::MakeCovariances(fProcedure, context, *stats);
   KVLTableCovariances::MakeCorrelations(fProcedure, context, *stats);
@@ -474,5 +498,6 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   }
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIModelTestStats, false);
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIIIModelTestStats, true);
+  RecordFittedSplit(split, context, *stats);
   KVLTableEmmeans::Make(fProcedure, context, component);
 }

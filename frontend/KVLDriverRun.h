@@ -8,6 +8,8 @@
 //   third pass    fill each group's record file and fit the group, turn its
 //                 status and warnings into messages, produce its tables,
 //                 clean up its listeners and record file
+//   files         the OUTFILE matrix data set, then the last pass that scores
+//                 every used case into the SAVE variables
 //
 // Every stage first tests the host's error flag and the cancellation and
 // skips to the clean-up when either is set. Settings live until the run
@@ -38,10 +40,14 @@
 #include "host/procedure/UAInpAdaptMsg.h"
 #include "host/procedure/UAProcDataSourceIter.h"
 
+class KVLInitialValuesReader;
+class KVLMatrixFileWriter;
 class KVLModelFile;
 class KVLProcAdapter;
 class KVLRecordData;
+class KVLSavedVariables;
 class KVLTableModelInformation;
+class QVROutputStats;
 
 class KVLDriverRun {
  public:
@@ -67,6 +73,8 @@ class KVLDriverRun {
     long long fNRecords = 0;
     QVR::QVRStatus fStatus;            // the group's run status
     bool fbFitted = false;             // the fit produced output
+    std::vector<double> fvInitialValues;        // CRITERIA INITIAL, checked against the group's model
+    double fInitialK = MCMV::gMissingValue;     // the negative binomial k of an initial-values file
   };
 
   bool Stopped() const;
@@ -79,15 +87,29 @@ class KVLDriverRun {
   void ThirdPass();
   void CreateComponent(Split& split);
   bool FillRecords(Split& split);
-  // A CRITERIA INITIAL list must give every value the group's model needs
-  // (and the same number for every group); an error ends the run.
+  // A CRITERIA INITIAL list or file must give every value the group's model
+  // needs (a list the same number for every group); an error ends the run.
   bool CheckInitialValues(Split& split);
+  // ---- the files of the command (KVLDriverFiles.cpp) ----
+  // After the second pass: the initial-values file read and checked (its
+  // structure, and an EST row for every group to be fitted), and the matrix
+  // and saved-variable writers made; an error ends the run.
+  void PrepareFiles();
+  // The group's values from the initial-values file into split.fvInitialValues.
+  bool TakeInitialFileValues(Split& split, int nParameters, bool withScale);
+  // A fitted group's rows of the matrix data set and its response categories
+  // for the SAVE variables.
+  void RecordFittedSplit(const Split& split, const KVLTableContext& context, const QVROutputStats& stats);
+  // At the end: the matrix data set written, then the last pass.
+  void FinishFiles();
+  void WriteMatrixFile();
+  void SavePass();
   void Fit(Split& split);
   void ReportFitWarnings(Split& split);
   // ---- the model file (KVLDriverModelFile.cpp) ----
   // A fitted group's PMML document, staged; a failure is reported.
   void ExportModel(const Split& split);
-  // After the fits: the documents written and listed in the notes.
+  // After the fits: the documents written (FinishFiles lists them in the notes).
   void CompleteModelFile();
   // Developer display of the component after its fit (a host switch).
   void ShowComponent(const IQVRAlgorithm& component, const QVR::QVRStatus& status) const;
@@ -118,6 +140,9 @@ class KVLDriverRun {
   int fNInitialValuesExpected = -1;  // by the first group checked
   std::unique_ptr<KVLModelFile> fpModelFile;  // OUTFILE MODEL or PARAMETER
   bool fbFileFailed = false;                  // a result file was not written
+  std::unique_ptr<KVLInitialValuesReader> fpInitialValues;
+  std::unique_ptr<KVLMatrixFileWriter> fpMatrixWriter;
+  std::unique_ptr<KVLSavedVariables> fpSavedVariables;
 
   // Attached to a group's settings only while it is fitted.
   std::unique_ptr<KVLIterationData> fpMainHistory;

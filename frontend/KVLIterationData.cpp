@@ -17,6 +17,7 @@ void KVLIterationData::OnProgress(const QVR::ProgressReport& report) {
   row.scale = report.GetDoubleValue(R::kScale);
   row.distParameter = report.GetDoubleValue(R::kDistParameter);
   row.upperBoundary = report.GetIntValue(R::kUpperBoundary);
+  row.paramIndex = report.GetIntValue(R::kParamIndex);
   fvRows.push_back(std::move(row));
   if (fCounterService) fCounterService(fCounter, GetNRows());
 }
@@ -34,6 +35,7 @@ void KVLIterationData::Display(const MCComponentDisplay::DisplayContext& display
     display.DisplayD("Scale", row.scale);
     display.DisplayD("Distribution parameter", row.distParameter);
     display.DisplayI("Upper boundary indicator", row.upperBoundary);
+    display.DisplayI("Parameter index", row.paramIndex);
   }
   display.DisplayEnd("KVLIterationData");
 }

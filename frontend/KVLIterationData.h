@@ -32,6 +32,9 @@ struct KVLIterationRow {
   double scale = MCMV::gMissingValue;
   double distParameter = MCMV::gMissingValue;  // negative binomial k
   int32_t upperBoundary = 1;   // interval searches: 1 upper bound, 0 lower bound
+  // The parameter of an interval search, or the model (Type I) or effect
+  // (Type III) of a likelihood-ratio test fit; -1 for the main fit.
+  int32_t paramIndex = -1;
 };
 
 class KVLIterationData final : public QVR::ProgressListener {

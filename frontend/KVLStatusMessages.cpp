@@ -211,3 +211,12 @@ void KVLStatusMessages::ReportNoMatrixFile() {
   Issue(MessageLevel::Warning, "No matrix file output for split [%1 = %2:,^1 = ^2:]1...",
         "No matrix file output for split [%1 = %2:,^1 = ^2:]1...", {});
 }
+
+void KVLStatusMessages::ReportNoSavedValues() {
+  Issue(MessageLevel::Warning, "The saved variables cannot be computed for this model; they are left missing.",
+        "The saved variables cannot be computed for split [%1 = %2:,^1 = ^2:]1; they are left missing.", {});
+}
+
+void KVLStatusMessages::ReportSavedVariableNotMade(const std::string& name) {
+  Issue(MessageLevel::Warning, "The data set already has a variable ^1; SAVE does not make it.", "", {name});
+}

@@ -52,6 +52,11 @@ class KVLStatusMessages {
   void ReportProcedureContinues();
   // "No matrix file output for split ..." (split form only; nothing without split files).
   void ReportNoMatrixFile();
+  // The saved variables of a fitted group cannot be computed (the statistics
+  // asked for need what its fit lacks): they stay missing.
+  void ReportNoSavedValues();
+  // A SAVE variable whose name the data set holds by then is not made.
+  void ReportSavedVariableNotMade(const std::string& name);
 
  private:
   // A message of `key` (plain or split form) with `args`; under split files the

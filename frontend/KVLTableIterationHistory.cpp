@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/QVRSettings.h"
+#include "frontend/KVLHistoryColumns.h"
 #include "frontend/KVLIterationData.h"
 #include "frontend/KVLTableContext.h"
 #include "frontend/KVLTableLabels.h"
@@ -52,53 +53,20 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
   if ((!force && !context.Prints(KVLPrintOption::History)) || history.GetNRows() == 0) return nullptr;
   const QVR::QVRSettings& settings = context.fSettings;
   const std::vector<KVLIterationRow>& rows = history.GetRows();
-  const int p = context.GetNParameters();
-  auto shown = [&nonRedundant](int j) { return nonRedundant.Size() == 0 || nonRedundant.IsIn(j); };
-  bool anyRedundant = false;
-  for (int j = 0; j < p; ++j) anyRedundant = anyRedundant || !shown(j);
-  const bool anyInvalid =
-      std::any_of(rows.begin(), rows.end(), [](const KVLIterationRow& r) { return r.badCases > 0; });
-  const bool scaleColumn = settings.GetScaleType() == QVR::ScaleType::MLE;
-  const bool kColumn = settings.GetDistType() == QVR::DistributionType::NegativeBinomial &&
-                       settings.GetDistParamType() == QVR::DistParamType::MLE;
-
   BpPivotTable& table = procedure.PivotTable("IterationHistory", "Iteration History");
-  table.Note(anyRedundant ? context.ModelNoteRedundant() : context.ModelNote());
+  KVLHistoryColumns columns(context, table, rows, nonRedundant);
   BpDimension& rowDim = table.Dimension("Iteration", BpPlace::Row);
   BpDimension& cols = table.Dimension("Statistics", BpPlace::Column);
   BpCategory& update = cols.Category("Update Type");
   BpCategory& halvings = cols.Category("Number of Step-halvings");
-  BpCategory& logLikelihood = cols.Category("Log Likelihood");
-  logLikelihood.Note(settings.GetLLFuncType() == QVR::LogLikeType::Full
-                         ? "The full log likelihood function is displayed."
-                         : "The kernel of the log likelihood function is displayed.");
-  const std::vector<BpCategory*> paramCols = context.AddParameters(cols, shown);
-  BpCategory* scale = scaleColumn ? &cols.Category("(Scale)") : nullptr;
-  BpCategory* k = kColumn ? &cols.Category("(Negative binomial)") : nullptr;
-  BpCategory* invalid = nullptr;
-  if (anyInvalid) {
-    invalid = &cols.Category("Number of Invalid Cases");
-    invalid->Note(BpAnnotation("Cases invalid for ^1 link function ...",
-                               {procedure.Text(KVLTableLabels::LinkName(settings.GetLinkType(),
-                                                                        settings.GetLinkParam()))}));
-  }
+  columns.AddColumns(procedure, cols);
 
-  const BpFormatSpec coefficient = BpProcedure::Coefficient();
   for (size_t r = 0; r < rows.size(); ++r) {
     const KVLIterationRow& it = rows[r];
     BpCategory& row = rowDim.Category(BpString::Verbatim(std::to_string(it.iterNum)));
     row.Cell(update, BpString(r == 0 ? "Initial" : UpdateType(settings, it.iterNum)));
     row.Cell(halvings, BpNumber(it.stepHalving, BpProcedure::Count()));
-    row.Cell(logLikelihood, BpNumber(it.loglike, BpProcedure::GeneralStat()));
-    for (int j = 0; j < p; ++j) {
-      if (paramCols[static_cast<size_t>(j)] == nullptr) continue;
-      const double value =
-          j < static_cast<int>(it.paramEstim.size()) ? it.paramEstim[static_cast<size_t>(j)] : MCMV::gMissingValue;
-      row.Cell(*paramCols[static_cast<size_t>(j)], BpNumber(value, coefficient));
-    }
-    if (scale != nullptr) row.Cell(*scale, BpNumber(it.scale, coefficient));
-    if (k != nullptr) row.Cell(*k, BpNumber(it.distParameter, coefficient));
-    if (invalid != nullptr) row.Cell(*invalid, BpNumber(it.badCases, BpProcedure::Count()));
+    columns.Fill(row, it);
     if (r + 1 == rows.size()) {
       if (settings.GetMaxIter() == 0 && stoppingCode != 10) row.Note("The maximum number of iterations is zero.");
       if (const char* note = FinalStateNote(stoppingCode)) row.Note(note);

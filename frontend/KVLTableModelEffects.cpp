@@ -99,4 +99,6 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
   return &table;
 }
 
+void WarnTestsFailed(const BpProcedure& procedure, const char* analysis) { WarnFailed(procedure, analysis); }
+
 } // namespace KVLTableModelEffects

@@ -14,8 +14,8 @@
 // split files), and its columns are left out.
 //
 // Likelihood-ratio tests of an ordinary model are reported from their own
-// results (with the F version under a deviance or Pearson scale); this
-// builder makes no table for them.
+// results (with the F version under a deviance or Pearson scale) by
+// KVLTableModelEffectsLR; this builder makes no table for them.
 #pragma once
 
 class BpPivotTable;
@@ -29,5 +29,9 @@ namespace KVLTableModelEffects {
 // computed).
 BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const QVRModelTestStats* typeI,
                    const QVRModelTestStats* typeIII);
+
+// The warning "Tests ^1 failed ..." ("Tests ^1 failed for split [%1 = %2:,^1
+// = ^2:]1 ..." under split files) for `analysis` ("Type I", "Type III").
+void WarnTestsFailed(const BpProcedure& procedure, const char* analysis);
 
 } // namespace KVLTableModelEffects

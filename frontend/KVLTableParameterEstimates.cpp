@@ -63,6 +63,28 @@ const char* ScaleNote(QVR::ScaleType type) {
   return "";
 }
 
+// How each profile-likelihood search ended, from the component's statuses:
+// found, stopped at the iteration limit (its last value shown), or failed.
+// The states are by row of the statistics (parameters, scale, k); the
+// searches by interval, whose last one is the scale's or k's.
+void ProfileStates(const QVROutputStats& stats, int p, std::vector<KVLBoundState>& lower,
+                   std::vector<KVLBoundState>& upper) {
+  const auto state = [](const QVR::QVRStatus& status, double limit) {
+    if (status.HasCode(QVR::ErrorCode::LoopIterLargeMaxIter)) return KVLBoundState::MaxIterations;
+    return MCMV::IsMissing(limit) ? KVLBoundState::Failed : KVLBoundState::Found;
+  };
+  lower.clear();
+  upper.clear();
+  for (size_t i = 0; i < stats.fParamStats.size(); ++i) {
+    const QVRRegrParameterStats& s = stats.fParamStats[i];
+    const size_t interval = std::min(i, static_cast<size_t>(p));
+    const bool have = interval < stats.fvPLCIStatuses.size();
+    const QVR::QVRStatus ok;
+    lower.push_back(state(have ? stats.fvPLCIStatuses[interval].first : ok, s.fLower));
+    upper.push_back(state(have ? stats.fvPLCIStatuses[interval].second : ok, s.fUpper));
+  }
+}
+
 // The row of the scale or k: the full statistics when estimated by maximum
 // likelihood, the value alone otherwise.
 void AncillaryRow(BpCategory& row, const Columns& c, const QVRRegrParameterStats& s, bool estimated) {
@@ -110,6 +132,12 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
     c.fpExpUpper = &expInterval.Category("Upper");
   }
 
+  // Profile bounds that were not found, by interval (the scale or k estimated
+  // by maximum likelihood has the interval after the parameters).
+  KVLParameterNotes profileNotes = notes;
+  if (profile && profileNotes.fvLowerBounds.empty()) {
+    ProfileStates(stats, p, profileNotes.fvLowerBounds, profileNotes.fvUpperBounds);
+  }
   const std::vector<BpCategory*> paramRows = context.AddParameters(rows, [](int) { return true; });
   for (int j = 0; j < p; ++j) {
     const QVRRegrParameterStats& s = stats.fParamStats[static_cast<size_t>(j)];
@@ -134,8 +162,8 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
     row.Cell(*c.fpDF, BpNumber(s.fDF, BpProcedure::Count()));
     row.Cell(*c.fpSig, BpNumber(s.fSig, BpProcedure::Significance()));
     if (profile) {
-      BoundNote(row, *c.fpLower, notes.fvLowerBounds, j);
-      BoundNote(row, *c.fpUpper, notes.fvUpperBounds, j);
+      BoundNote(row, *c.fpLower, profileNotes.fvLowerBounds, j);
+      BoundNote(row, *c.fpUpper, profileNotes.fvUpperBounds, j);
     }
     if (exponentiated) {
       ExpCell(row, *c.fpExpB, s.fEstimate);
@@ -151,12 +179,20 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
     const bool estimated = settings.GetDistParamType() == QVR::DistParamType::MLE;
     BpCategory& k = rows.Category("(Negative binomial)");
     AncillaryRow(k, c, stats.fParamStats[static_cast<size_t>(p + 1)], estimated);
+    if (estimated && profile) {
+      BoundNote(k, *c.fpLower, profileNotes.fvLowerBounds, p + 1);
+      BoundNote(k, *c.fpUpper, profileNotes.fvUpperBounds, p + 1);
+    }
     if (estimated && notes.fbScaleOrKSingular) k.Note("Scale or K caused Hessian singularity ...");
   }
   const bool scaleEstimated = settings.GetScaleType() == QVR::ScaleType::MLE;
   BpCategory& scale = rows.Category("(Scale)");
   AncillaryRow(scale, c, stats.fParamStats[static_cast<size_t>(p)], scaleEstimated);
   scale.CellNote(*c.fpB, ScaleNote(settings.GetScaleType()));
+  if (scaleEstimated && profile) {
+    BoundNote(scale, *c.fpLower, profileNotes.fvLowerBounds, p);
+    BoundNote(scale, *c.fpUpper, profileNotes.fvUpperBounds, p);
+  }
   if (scaleEstimated && notes.fbScaleOrKSingular) scale.Note("Scale or K caused Hessian singularity ...");
   return &table;
 }

@@ -12,6 +12,9 @@
 #include "inference/QVRLMTestFactory.h"
 #include "inference/QVROmnibusTest.h"
 #include "inference/QVROutputStats.h"
+#include "inference/scores/QVRScoreStats.h"
+#include "inference/lr/QVRTypeIIILRStats.h"
+#include "inference/lr/QVRTypeILRStats.h"
 #include "inference/emmeans/QVRMarginals.h"
 #include "inference/emmeans/QVRObservedCells.h"
 
@@ -41,9 +44,12 @@ QVRDataSummary QVRAlgorithm::GetDataStats() const {
 const QVROptimizer* QVRAlgorithm::GetOptimizer() const { return fpOptimizer.get(); }
 
 void QVRAlgorithm::ResetFit() {
+  fpScoreStats.reset();
   fvEmmeansResults.clear();
   fpOutputStats.reset();
   fpOmnibusTest.reset();
+  fpTypeILRStats.reset();
+  fpTypeIIILRStats.reset();
   fpInference.reset();
   fpOptimizer.reset();
 }
@@ -138,14 +144,20 @@ QVRStatus& QVRAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter*
   if (!fStatus.IsError() && !fbSkipPostEstimation) {
     fpInference = std::make_unique<QVRInference>(*fpOptimizer);
     QVRStatus step;
-    QVR::AddWarning(fpInference->ComputeParameterStats(step), fvModelWarnings);
+    if (fpInference->ComputeParameterStats(step).IsCancelled()) fStatus = step;
+    QVR::AddWarning(step, fvModelWarnings);
     QVR::AddWarning(fpInference->ComputeCovarianceStats(step), fvModelWarnings);
   }
-  // 9. Wald effect tests with their estimable functions.
+  // 9. Wald effect tests with their estimable functions, then the
+  // likelihood-ratio tests, which take their Type III hypotheses from them.
   if (!fStatus.IsError() && !fbSkipPostEstimation && fpSettings->GetAnalysisType() != QVR::AnalysisType::None &&
       !invalidForLink) {
     QVRStatus tests;
-    if (fpInference->ComputeEffectTests(tests, fvTestWarnings).IsCancelled()) fStatus = tests;
+    if (fpInference->ComputeEffectTests(tests, fvTestWarnings).IsCancelled()) {
+      fStatus = tests;
+    } else if (fpSettings->GetChiSquareType() == QVR::ChiSquareType::LikelihoodRatio) {
+      ComputeLRTests();
+    }
   }
   // 10. The omnibus test against the null model.
   if (!fStatus.IsError() && fpSettings->GetOmnibusTest() && !invalidForLink && fpOptimizer->GetScale() > 0.0) {
@@ -164,6 +176,29 @@ QVRStatus& QVRAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter*
   return status = fStatus;
 }
 
+bool QVRAlgorithm::ComputeLRTests() {
+  using A = QVR::AnalysisType;
+  const A analysis = fpSettings->GetAnalysisType();
+  const double nu = fpInference->GetGoodnessOfFit().GetDegreesOfFreedom();
+  QVRStatus status;
+  if ((analysis == A::TypeIII || analysis == A::Both) && fpInference->GetTypeIIIModelTestStats() != nullptr) {
+    fpTypeIIILRStats = std::make_unique<QVRTypeIIILRStats>();
+    if (DoTypeIIILRTests(status, *fpOptimizer, *fpInference->GetTypeIIIModelTestStats(), nu, *fpTypeIIILRStats)
+            .IsCancelled()) {
+      fStatus = status;
+      return false;
+    }
+  }
+  if (analysis == A::TypeI || analysis == A::Both) {
+    fpTypeILRStats = std::make_unique<QVRTypeILRStats>();
+    if (DoTypeILRTests(status, *fpOptimizer, nu, *fpTypeILRStats).IsCancelled()) {
+      fStatus = status;
+      return false;
+    }
+  }
+  return true;
+}
+
 bool QVRAlgorithm::IsModelBuilt() const {
   return !fStatus.IsError() && fpOptimizer != nullptr && fpOptimizer->IsEstimationDone();
 }
@@ -176,6 +211,8 @@ QVRStatus& QVRAlgorithm::GetOutputStats(QVRStatus& status, const QVROutputStats*
   if (!fpOutputStats) {
     if (!fpInference) fpInference = std::make_unique<QVRInference>(*fpOptimizer);
     fpOutputStats = std::make_unique<QVROutputStats>(*fpOptimizer, *fpInference, fpOmnibusTest.get(), fvParameters);
+    fpOutputStats->fpTypeILRStats = fpTypeILRStats.get();
+    fpOutputStats->fpTypeIIILRStats = fpTypeIIILRStats.get();
   }
   if (outputStats != nullptr) *outputStats = fpOutputStats.get();
   return status = fStatus = QVRStatus();
@@ -222,9 +259,25 @@ const QVREmmeansResult* QVRAlgorithm::GetEmmeans(int32_t index) {
   return &fvEmmeansResults[static_cast<size_t>(index)];
 }
 
-QVRStatus& QVRAlgorithm::Score(QVRStatus& status, const MCCommon::Record&, QVRScoreOutput*, const int32_t*) {
+QVRStatus& QVRAlgorithm::Score(QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
+                               const int32_t* scoreType) {
   if (!IsModelBuilt()) return status = Error(ErrorCode::ModelNotBuilt);
-  return status = Error(ErrorCode::ScoringFailed);
+  if (!fpScoreStats) {
+    fpScoreStats = std::make_unique<QVRScoreStats>(*fpSettings, *fpDesignMatrix);
+    fpScoreStats->SetParameters(fpOptimizer->GetOriginalEstimates());
+    if (fpInference) fpScoreStats->SetCovariance(fpInference->GetCovariance());
+    fpScoreStats->SetScale(fpOptimizer->GetScale());
+    if (fpSettings->GetDistType() == QVR::DistributionType::NegativeBinomial) fpScoreStats->SetK(fpOptimizer->GetK());
+    fpScoreStats->SetNNonRedundant(fpOptimizer->GetNNonRedundant());
+  }
+  if (scoreType != nullptr && fpScoreStats->SetScoreType(status, *scoreType).IsError()) {
+    status = Error(ErrorCode::InvalidScoreType);
+    if (!fStatus.IsError()) fStatus = status;
+    return status;
+  }
+  if (!fpScoreStats->IsScoreTypeValid()) return status = Error(ErrorCode::NoScoreSettings);
+  if (output == nullptr) return status = Error(ErrorCode::InternalError);
+  return fpScoreStats->ScoreAll(status, record, *output);
 }
 
 QVRStatus& QVRAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata* metadata, std::ostream& output,

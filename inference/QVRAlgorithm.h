@@ -24,6 +24,9 @@ class QVRDesignMatrix;
 class QVROptimizerForQVRM;
 class QVRInference;
 class QVROmnibusTest;
+class QVRScoreStats;
+class QVRTypeILRStats;
+class QVRTypeIIILRStats;
 struct QVREmmeansResult;
 
 class QVRAlgorithm final : public IQVRAlgorithm {
@@ -65,8 +68,11 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   // ModelNotBuilt unless built (stored as the component status); otherwise
   // success (stored), creating the statistics on first use.
   QVR::QVRStatus& GetOutputStats(QVR::QVRStatus& status, const QVROutputStats** outputStats) override;
-  // Casewise scores are not computed by this component yet: ModelNotBuilt
-  // before a build, the error ScoringFailed after it.
+  // ModelNotBuilt unless built. The scorer is made on first use from the
+  // fit (estimates, covariance, scale, k, non-redundant parameters); a given
+  // score type is set first, and one the scorer refuses is the error
+  // InvalidScoreType, which also becomes the component status unless that
+  // is an error already. Then the record's scores (QVRScoreStats::ScoreAll).
   QVR::QVRStatus& Score(QVR::QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
                         const int32_t* scoreType) override;
   // The fitted model as a PMML document (QVRPMMLExporter): ModelNotBuilt
@@ -91,6 +97,9 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   int32_t GetOption() const { return fOption; }
   const QVRInference* GetInference() const { return fpInference.get(); }
   const QVROmnibusTest* GetOmnibusTest() const { return fpOmnibusTest.get(); }
+  // The likelihood-ratio effect tests (null unless asked for and run).
+  const QVRTypeILRStats* GetTypeILRStats() const { return fpTypeILRStats.get(); }
+  const QVRTypeIIILRStats* GetTypeIIILRStats() const { return fpTypeIIILRStats.get(); }
   QVROptimizerForQVRM* GetFittedOptimizer() const { return fpOptimizer.get(); }
   const QVRDesignMatrix* GetDesignMatrix() const { return fpDesignMatrix.get(); }
   const QVRFactorTables& GetFactorTables() const { return fFactorTables; }
@@ -99,6 +108,9 @@ class QVRAlgorithm final : public IQVRAlgorithm {
 
  private:
   void BuildEffectInfo();
+  // The likelihood-ratio tests of the settings' analysis type (Type III,
+  // then Type I); false after a stop request (in fStatus).
+  bool ComputeLRTests();
   // Every marginal-means request of the settings, in order, from the fitted
   // estimates and their covariance; an incomplete design first passes over
   // the records for the factor combinations they hold.
@@ -117,6 +129,9 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   QVR::QVRWarningList fvEmmeansWarnings;
   std::vector<QVREffectInfo> fvEffectInfo;
   std::unique_ptr<QVROmnibusTest> fpOmnibusTest;
+  std::unique_ptr<QVRScoreStats> fpScoreStats;
+  std::unique_ptr<QVRTypeILRStats> fpTypeILRStats;
+  std::unique_ptr<QVRTypeIIILRStats> fpTypeIIILRStats;
   std::vector<QVREmmeansResult> fvEmmeansResults;
   QVRFactorTables fFactorTables;
   std::vector<QVRRegrParameter> fvParameters;

@@ -12,6 +12,7 @@
 #include "inference/QVRDefaultModelEffectTest.h"
 #include "inference/QVRModelEffectTestTypeI.h"
 #include "inference/QVRModelEffectTestTypeIII.h"
+#include "inference/profile/QVRProfileLikelihoodCI.h"
 
 using QVR::ErrorCode;
 using QVR::QVRStatus;
@@ -119,6 +120,38 @@ QVRStatus& QVRInference::ComputeParameterStats(QVRStatus& status) {
   fvParamStats.push_back(AncillaryStats(fFit.GetScale(), fFit.IsScaleEstimated(), h, z));
   if (fSettings.GetDistType() == QVR::DistributionType::NegativeBinomial)
     fvParamStats.push_back(AncillaryStats(fFit.GetK(), fFit.IsKEstimated(), h, z));
+  if (fSettings.GetCIType() == QVR::CIType::Profile && !MCMV::IsMissing(fFit.GetReportedLogLikelihood()))
+    ApplyProfileLimits(status);
+  return status;
+}
+
+QVRStatus& QVRInference::ApplyProfileLimits(QVRStatus& status) {
+  QVRProfileLikelihoodCI profile(fFit);
+  QVRStatus computed;
+  profile.ComputeIntervals(computed);
+  if (computed.IsCancelled()) return status = computed;
+  fvPLCIStatuses = profile.GetStatuses();
+  fvPLCIIterations = profile.GetIterations();
+  const int32_t p = fFit.GetNParams();
+  const auto& limits = profile.GetLimits();
+  const bool none = !computed.IsOK();
+  for (int32_t i = 0; i < p; ++i) {
+    QVRRegrParameterStats& stats = fvParamStats[static_cast<size_t>(i)];
+    if (stats.fbRedundant) continue;
+    const bool have = !none && i < static_cast<int32_t>(limits.size());
+    stats.fLower = have ? limits[static_cast<size_t>(i)].first : kMissing;
+    stats.fUpper = have ? limits[static_cast<size_t>(i)].second : kMissing;
+  }
+  // The ancillary parameter's interval is the last one; a scale or k that is
+  // not estimated keeps its value as both limits.
+  if (fFit.HasExtraParameter()) {
+    QVRRegrParameterStats& stats = fvParamStats[static_cast<size_t>(fFit.IsScaleEstimated() ? p : p + 1)];
+    const bool have = !none && static_cast<int32_t>(limits.size()) > p;
+    stats.fLower = have ? limits[static_cast<size_t>(p)].first : kMissing;
+    stats.fUpper = have ? limits[static_cast<size_t>(p)].second : kMissing;
+  }
+  if (none && !fFit.GetDesignMatrix().IsTransformed())
+    status = QVRStatus(ErrorCode::PLCINoDataTransNumericalProblem, true);
   return status;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/QVRStatus.h"
@@ -49,6 +50,12 @@ class QVRInference {
   //    the value; estimated: with h the log-likelihood's second derivative in
   //    log φ (log k), s = √(−1/h), SE = s φ, limits φ e^(∓zs), missing for
   //    h ≥ 0, 0 when the value itself is 0 (redundant); no test.
+  // With profile-likelihood intervals (CITYPE=PROFILE) and a log-likelihood,
+  // the profile limits (QVRProfileLikelihoodCI) replace the Wald limits of
+  // every non-redundant parameter and of a scale or k estimated by maximum
+  // likelihood; a limit that was not found is missing, and all are missing
+  // when the intervals cannot be computed (then the warning
+  // PLCINoDataTransNumericalProblem when the data were not transformed).
   // ComputeCovarianceFailed (warning, nothing computed) when the fit has no
   // covariance matrix.
   QVR::QVRStatus& ComputeParameterStats(QVR::QVRStatus& status);
@@ -69,6 +76,11 @@ class QVRInference {
   const QVRModelTestStats* GetTypeIModelTestStats() const { return fpTypeIModelTestStats.get(); }
   const QVRModelTestStats* GetTypeIIIModelTestStats() const { return fpTypeIIIModelTestStats.get(); }
   const MCRectMatrix& GetGEFMatrix() const { return fGEF; }
+  // The profile-likelihood searches, one pair (lower, upper) per interval
+  // (regression parameters, then the scale or k): how each ended and its
+  // iterations. Empty without profile intervals.
+  const std::vector<std::pair<QVR::QVRStatus, QVR::QVRStatus>>& GetPLCIStatuses() const { return fvPLCIStatuses; }
+  const std::vector<std::pair<int32_t, int32_t>>& GetPLCIIterations() const { return fvPLCIIterations; }
   const QVRModelTests* GetTester() const { return fpTester.get(); }
   QVROptimizerForQVRM& GetFit() const { return fFit; }
 
@@ -83,6 +95,8 @@ class QVRInference {
   void Display(const MCComponentDisplay::DisplayContext& display) const;
 
  private:
+  // The profile-likelihood limits in place of the Wald limits.
+  QVR::QVRStatus& ApplyProfileLimits(QVR::QVRStatus& status);
   QVR::QVRStatus& RunEffectTest(QVR::QVRStatus& status, QVRDefaultModelEffectTest& test,
                                 const QVREffectTestData& data, std::unique_ptr<QVRModelTestStats>& result,
                                 QVR::QVRWarningList& warnings);
@@ -98,4 +112,6 @@ class QVRInference {
   std::unique_ptr<QVRModelTestStats> fpTypeIModelTestStats;
   std::unique_ptr<QVRModelTestStats> fpTypeIIIModelTestStats;
   MCRectMatrix fGEF;
+  std::vector<std::pair<QVR::QVRStatus, QVR::QVRStatus>> fvPLCIStatuses;
+  std::vector<std::pair<int32_t, int32_t>> fvPLCIIterations;
 };

@@ -40,6 +40,8 @@ QVROutputStats::QVROutputStats(const QVROptimizerForQVRM& fit, const QVRInferenc
   fGradientVector = fit.GetOriginalGradient();
   fpTypeIModelTestStats = inference.GetTypeIModelTestStats();
   fpTypeIIIModelTestStats = inference.GetTypeIIIModelTestStats();
+  fvPLCIStatuses = inference.GetPLCIStatuses();
+  fvPLCIIterations = inference.GetPLCIIterations();
   fRedundancy = fit.GetFinalRedundancy();
   fFactorCounts = design.GetFactorCounts();
   fEventsCount = design.GetEventsCount();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/QVRDataStats.h"
@@ -21,6 +22,8 @@
 
 class QVRInference;
 class QVROmnibusTest;
+class QVRTypeILRStats;
+class QVRTypeIIILRStats;
 namespace MCComponentDisplay {
 class DisplayContext;
 }
@@ -74,4 +77,13 @@ class QVROutputStats {
   // Goodness-of-fit inputs the tables footnote: N′ of the criteria and k.
   double fNPrime = MCMV::gMissingValue;
   int32_t fNCriteriaParams = 0;
+  // The likelihood-ratio effect tests, each with its own status (null when
+  // not computed), and the profile-likelihood searches: per interval
+  // (regression parameters, then the scale or k estimated by maximum
+  // likelihood) how the lower and the upper search ended and their
+  // iterations (empty without profile intervals).
+  const QVRTypeILRStats* fpTypeILRStats = nullptr;
+  const QVRTypeIIILRStats* fpTypeIIILRStats = nullptr;
+  std::vector<std::pair<QVR::QVRStatus, QVR::QVRStatus>> fvPLCIStatuses;
+  std::vector<std::pair<int32_t, int32_t>> fvPLCIIterations;
 };

@@ -154,30 +154,3 @@ TEST(Progress, OneLineOnStandardErrorErasedBeforeEachMessage) {
 }
 
 } // namespace
-
-namespace {
-
-// Profile-likelihood limits cannot be computed by this build: the run says so
-// once and shows Wald limits labelled as Wald limits, never Wald numbers under
-// a profile-likelihood heading.
-TEST(Availability, ProfileIntervalsFallBackToWaldIntervalsWithAWarning) {
-  ScratchDir dir;
-  const std::string data =
-      dir.Write("d.csv", "y,x\n1,0.1\n2,0.4\n1,0.3\n2,0.9\n3,1.2\n0,0.2\n4,1.5\n2,0.8\n5,1.9\n3,1.1\n");
-  const RunResult run = RunKorvel({"--data", data, "--format", "json", "--no-progress", "--command",
-                                   "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /CRITERIA CITYPE=PROFILE "
-                                   "/PRINT SOLUTION."},
-                                  dir);
-  ASSERT_EQ(run.fExit, 0) << run.fErr;
-  const std::vector<std::string> warnings = run.WarningLines();
-  ASSERT_EQ(warnings.size(), 1u) << run.fErr;
-  EXPECT_NE(warnings[0].find("Wald intervals are shown"), std::string::npos) << warnings[0];
-
-  const std::vector<json> estimates = Tables(ParseDocument(run.fOut), "ParameterEstimates");
-  ASSERT_EQ(estimates.size(), 1u);
-  const std::string columns = estimates[0]["columns"].dump();
-  EXPECT_NE(columns.find("Wald Confidence Interval"), std::string::npos) << columns;
-  EXPECT_EQ(columns.find("Profile"), std::string::npos) << columns;
-}
-
-}  // namespace

@@ -294,18 +294,25 @@ TEST(PmmlFiles, DictionaryLabelsAndMissingValuesInUTF8) {
 }
 
 TEST(PmmlFiles, AFileThatCannotBeWrittenIsAnErrorAndTheTablesStay) {
+  // A path in a directory that does not exist, and the run's own data file:
+  // an error naming the file, the tables shown, the data file untouched.
   ScratchDir dir;
-  const std::string model = dir.File("no-such-directory/model.xml");
-  const RunResult run = RunOnReference(
-      "insurance.csv",
-      "KORVEL Claims BY District WITH Age /MODEL District Age DISTRIBUTION=POISSON /OUTFILE MODEL='" + model + "'.",
-      "", dir);
-  EXPECT_EQ(run.fExit, 1);
-  const std::vector<std::string> errors = run.ErrorLines();
-  ASSERT_EQ(errors.size(), 2u) << run.fErr;
-  EXPECT_NE(errors[0].find("An output file could not be written"), std::string::npos) << errors[0];
-  EXPECT_NE(errors[1].find("model.xml"), std::string::npos) << errors[1];
-  EXPECT_EQ(Tables(ParseDocument(run.fOut), "ParameterEstimates").size(), 1u);
+  const std::string dataText = ReadFile(TestData("reference/insurance.csv"));
+  const std::string data = dir.Write("insurance.csv", dataText);
+  for (const std::string& model : {dir.File("no-such-directory/model.xml"), data}) {
+    SCOPED_TRACE(model);
+    const RunResult run = RunKorvel({"--data", data, "--format", "json", "--no-progress", "--command",
+                                     "KORVEL Claims BY District WITH Age /MODEL District Age DISTRIBUTION=POISSON "
+                                     "/OUTFILE MODEL='" + model + "'."},
+                                    dir);
+    EXPECT_EQ(run.fExit, 1);
+    const std::vector<std::string> errors = run.ErrorLines();
+    ASSERT_EQ(errors.size(), 2u) << run.fErr;
+    EXPECT_NE(errors[0].find("An output file could not be written"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find(model), std::string::npos) << errors[1];
+    EXPECT_EQ(Tables(ParseDocument(run.fOut), "ParameterEstimates").size(), 1u);
+    EXPECT_EQ(ReadFile(data), dataText);
+  }
 }
 
 } // namespace

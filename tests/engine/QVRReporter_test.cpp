@@ -61,10 +61,11 @@ TEST(QVRReporter, FillOperationsSetTheirKeys) {
   EXPECT_EQ(*r.GetVectorValue("paramEstim"), std::vector<double>{1.0});
 
   r.FillEstimation(1, 3, 1.0, 1.0, -1.0, 2000, beta, 0, true);
-  r.FillLRTest(7, 3.0, 0.5, 3000, beta, 1, true);
+  r.FillLRTest(7, 2, 3.0, 0.5, -12.5, 3000, beta, 1, true);
   EXPECT_EQ(r.GetIntValue("iterNum"), 7);
+  EXPECT_EQ(r.GetIntValue("paramIndex"), 2);
   EXPECT_EQ(r.GetIntValue("stepHalving"), 0);
-  EXPECT_EQ(r.GetDoubleValue("loglike"), kMissing);
+  EXPECT_EQ(r.GetDoubleValue("loglike"), -12.5);
   EXPECT_EQ(r.GetDoubleValue("scale"), 3.0);
   EXPECT_EQ(r.GetDoubleValue("distParameter"), 0.5);
   EXPECT_EQ(r.GetDoubleValue("elapsedTime"), 1.0);

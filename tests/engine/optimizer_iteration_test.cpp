@@ -251,7 +251,11 @@ TEST(OptimizerIteration, TestModeStopsOnTheLogLikelihoodAlone) {
   ASSERT_FALSE(test.Fit().IsError());
   EXPECT_EQ(test.Opt().GetStoppingCode(), 1);
   ASSERT_FALSE(recorder.fvLogLike.empty());
-  EXPECT_TRUE(MCMV::IsMissing(recorder.fvLogLike.back()));  // test rows carry no log-likelihood
+  // Test rows carry the log-likelihood in the form the settings show (full).
+  QVRStatus post;
+  ASSERT_FALSE(test.Opt().PostEstimation(post, false, 0.0).IsError());
+  EXPECT_NEAR(recorder.fvLogLike.back(), test.Opt().GetFullLogLikelihood(),
+              1e-10 * std::fabs(test.Opt().GetFullLogLikelihood()));
 
   QVR::QVRSettings byLogLike = s;
   byLogLike.SetModelListener(nullptr);

@@ -12,7 +12,6 @@
 namespace {
 
 using namespace optimizer_test;
-using QVR::QVRStatus;
 
 class OptimizerReference : public ::testing::TestWithParam<std::string> {};
 
@@ -22,17 +21,8 @@ TEST_P(OptimizerReference, MatchesR) {
   const CsvData csv = ReadCsv(ReferencePath(fixture["data"]));
   ASSERT_FALSE(csv.fvRecords.empty());
   FittedModel fit(FixtureSettings(model, csv), csv.fvRecords);
-  ASSERT_FALSE(fit.fReadStatus.IsError());
+  ASSERT_NO_FATAL_FAILURE(FitAndPostEstimate(fit, model));
   QVROptimizerForQVRM& opt = fit.Opt();
-  const QVRStatus status = fit.Fit();
-  ASSERT_FALSE(status.IsError()) << status.GetCode();
-  ASSERT_TRUE(opt.IsEstimationDone());
-  const bool closedForm = model["distribution"] == "normal" && model["link"] == "identity";
-  EXPECT_EQ(opt.GetStoppingCode(), closedForm ? 10 : 1);
-  EXPECT_TRUE(opt.GetWarnings().empty()) << opt.GetWarnings().front().GetCode();
-  QVRStatus post;
-  opt.PostEstimation(post, false, 0.0);
-  ASSERT_TRUE(post.IsOK());
 
   // Regression parameters, in korvel's order, then (Scale) and
   // (Negative binomial).

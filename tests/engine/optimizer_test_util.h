@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/QVRDesignMatrix.h"
@@ -51,6 +52,23 @@ struct FittedModel {
   QVR::QVRStatus& Fit() { return fpOptimizer->Fit(fFitStatus); }
   QVROptimizerForQVRM& Opt() { return *fpOptimizer; }
 };
+
+// Fits the model of a fixture and runs the post-estimation, expecting a fit
+// that converged without warnings (the closed form for the normal with the
+// identity link). Use through ASSERT_NO_FATAL_FAILURE.
+inline void FitAndPostEstimate(FittedModel& fit, const nlohmann::json& model) {
+  ASSERT_FALSE(fit.fReadStatus.IsError());
+  QVROptimizerForQVRM& opt = fit.Opt();
+  const QVR::QVRStatus status = fit.Fit();
+  ASSERT_FALSE(status.IsError()) << status.GetCode();
+  ASSERT_TRUE(opt.IsEstimationDone());
+  const bool closedForm = model["distribution"] == "normal" && model["link"] == "identity";
+  EXPECT_EQ(opt.GetStoppingCode(), closedForm ? 10 : 1);
+  for (const QVR::QVRStatus& w : opt.GetWarnings()) ADD_FAILURE() << "warning " << w.GetCode();
+  QVR::QVRStatus post;
+  opt.PostEstimation(post, false, 0.0);
+  ASSERT_TRUE(post.IsOK()) << post.GetCode();
+}
 
 // Whether the optimizer's warning list holds a warning with `code`.
 inline bool HasWarning(const QVROptimizer& opt, QVR::ErrorCode code) {

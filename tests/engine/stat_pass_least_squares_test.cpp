@@ -20,7 +20,7 @@ PassCase Simple(DistributionType d, LinkType l) {
   c.name = "case";
   c.dist = d;
   c.link = l;
-  c.estimateScale = d == DistributionType::Normal || d == DistributionType::Gamma;
+  c.estimateScale = d == DistributionType::Normal || d == DistributionType::Gamma || d == DistributionType::Tweedie;
   return c;
 }
 
@@ -120,11 +120,15 @@ TEST(StatPassLeastSquares, InitialStepLeavesOutZeroCountsOfThePoissonLog) {
 }
 
 TEST(StatPassLeastSquares, ScaleEstimateSolvesTheScoreEquation) {
-  for (const auto d : {DistributionType::Normal, DistributionType::Gamma}) {
+  // The Tweedie search starts 100 times above the scale of the data: far
+  // out, where the log-likelihood in log φ is nearly flat.
+  for (const auto d : {DistributionType::Normal, DistributionType::Gamma, DistributionType::Tweedie}) {
     PassCase c = Simple(d, LinkType::Log);
     c.intercept = 0.2;
+    if (d == DistributionType::Tweedie) c.distParam = 1.5;
     PassData data(MakeSettings(c), MakeRecords(c));
     QVRLLGradHessian evaluator(*data.dm);
+    if (d == DistributionType::Tweedie) evaluator.SetScale(100.0);
     const std::vector<double> beta = MakeBeta(c, *data.dm);
     QVRStatus status;
     evaluator.EstimateScale(status, beta);

@@ -4,6 +4,8 @@
 // a fit, the split-file forms, cancellation and the progress counters.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,7 +146,7 @@ TEST(DriverRun, AFailingSplitIsWarnedAndTheOthersAreFitted) {
   options.fvSplit = {"region"};
   const RunOutput out = RunCommand(
       "region,y,x\na,-1,0.1\na,-2,0.4\na,-1.5,0.3\na,-2.2,0.9\nb,1,0.1\nb,2,0.4\nb,1.5,0.3\nb,2.2,0.9\nb,3,1.2\n",
-      "KORVEL y WITH x /MODEL x LINK=LOG /OUTFILE COVB='covb.csv'.", options);
+      "KORVEL y WITH x /MODEL x LINK=LOG /OUTFILE COVB='" + ::testing::TempDir() + "covb.csv'.", options);
   EXPECT_EQ(out.fOutcome, KVLRunOutcome::Completed) << out.Describe();
   EXPECT_EQ(out.CountMessages(MessageLevel::Error, ""), 0) << out.Describe();
   EXPECT_EQ(out.CountMessages(MessageLevel::Warning, "All cases are invalid for the log link function for split region = a"),
@@ -200,10 +202,19 @@ TEST(DriverRun, PartsNotAvailableAreSaidPlainly) {
   EXPECT_EQ(repeated.CountMessages(MessageLevel::Error, "REPEATED"), 1) << repeated.Describe();
   EXPECT_TRUE(repeated.fvTableIds.empty());
 
-  const RunOutput saved = RunCommand(kCounts, "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /SAVE MEANPRED.");
-  EXPECT_EQ(saved.fOutcome, KVLRunOutcome::Completed);
-  EXPECT_EQ(saved.CountMessages(MessageLevel::Warning, "SAVE"), 1) << saved.Describe();
-  EXPECT_EQ(saved.CountTables("ParameterEstimates"), 1);
+  // A model file is written: no warning, the document on disk.
+  const std::string path = ::testing::TempDir() + "driver_run_model.xml";
+  std::remove(path.c_str());
+  const RunOutput model =
+      RunCommand(kCounts, "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /OUTFILE MODEL='" + path + "'.");
+  EXPECT_EQ(model.fOutcome, KVLRunOutcome::Completed);
+  EXPECT_EQ(model.CountMessages(MessageLevel::Warning, ""), 0) << model.Describe();
+  EXPECT_EQ(model.CountTables("ParameterEstimates"), 1);
+  std::ifstream written(path);
+  std::string first;
+  std::getline(written, first);
+  EXPECT_EQ(first.rfind("<?xml", 0), 0u) << first;
+  std::remove(path.c_str());
 }
 
 TEST(DriverRun, AnErrorInOneSplitGroupEndsOnlyThatGroup) {

@@ -92,9 +92,10 @@ TEST(QVRAlgorithm, SlotsThatNeedABuiltModel) {
   ASSERT_TRUE(algorithm->Build(status, &records).IsOK());
   ASSERT_TRUE(algorithm->GetOutputStats(status, &out).IsOK());
   EXPECT_NE(out, nullptr);
-  // Not computed by this component yet: each answers its own status.
-  EXPECT_TRUE(algorithm->Score(status, record, nullptr, nullptr).HasCode(ErrorCode::ScoringFailed));
+  // No statistic asked for yet.
+  EXPECT_TRUE(algorithm->Score(status, record, nullptr, nullptr).HasCode(ErrorCode::NoScoreSettings));
   EXPECT_TRUE(algorithm->GetStatus(status).IsOK());  // Score does not store it
+  // Not computed by this component yet: each answers its own status.
   EXPECT_EQ(algorithm->GetEmmeans(1), nullptr);
   EXPECT_EQ(algorithm->GetEmmeans(1), nullptr);
   ASSERT_EQ(algorithm->GetEmmeansWarnings().size(), 1u);  // the same warning once

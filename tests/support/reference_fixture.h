@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -89,19 +90,56 @@ inline QVR::DistributionType Distribution(const std::string& name) {
   return DistributionType::OrdinalMultinomial;
 }
 
-// Link and, for the power link ("inverse"), its exponent; the exponent is
-// the missing value for every other link.
-inline QVR::LinkType Link(const std::string& name, double& power) {
+// Link and its parameter: the fixture's `link_parameter` for the power and
+// odds power links (the exponent −1 for "inverse", the power link of the
+// older fixtures); the missing value for every other link.
+inline QVR::LinkType Link(const nlohmann::json& model, double& parameter) {
   using QVR::LinkType;
-  power = MCMV::gMissingValue;
-  if (name == "identity") return LinkType::Identity;
-  if (name == "log") return LinkType::Log;
-  if (name == "logit") return LinkType::Logit;
-  if (name == "probit") return LinkType::Probit;
-  if (name == "cumulative logit") return LinkType::CumLogit;
-  if (name == "cumulative probit") return LinkType::CumProbit;
-  power = -1.0;
-  return LinkType::Power;
+  static const std::pair<const char*, LinkType> kNames[] = {
+      {"identity", LinkType::Identity},
+      {"log", LinkType::Log},
+      {"power", LinkType::Power},
+      {"logit", LinkType::Logit},
+      {"probit", LinkType::Probit},
+      {"complementary log-log", LinkType::CLogLog},
+      {"negative log-log", LinkType::NegLogLog},
+      {"log complement", LinkType::LogComplement},
+      {"odds power", LinkType::OddsPower},
+      {"negative binomial", LinkType::NegativeBinomial},
+      {"cumulative logit", LinkType::CumLogit},
+      {"cumulative probit", LinkType::CumProbit},
+      {"cumulative complementary log-log", LinkType::CumCLogLog},
+      {"cumulative negative log-log", LinkType::CumNegLogLog},
+      {"cumulative Cauchit", LinkType::CumCauchit}};
+  const std::string name = model["link"];
+  parameter = MCMV::gMissingValue;
+  if (model.contains("link_parameter") && model["link_parameter"].is_number())
+    parameter = model["link_parameter"].get<double>();
+  if (name == "inverse") {
+    parameter = -1.0;
+    return LinkType::Power;
+  }
+  for (const auto& [text, type] : kNames)
+    if (name == text) return type;
+  ADD_FAILURE() << "unknown link " << name;
+  return LinkType::Identity;
+}
+
+// The scale method: "maximum likelihood", "deviance", "pearson", or a fixed
+// value (`scale_value`, 1 when absent).
+inline void SetScale(const nlohmann::json& model, QVR::QVRSettings& s) {
+  const std::string method = model.contains("scale") && model["scale"].is_string() ? model["scale"] : "";
+  if (method == "maximum likelihood") {
+    s.SetScaleType(QVR::ScaleType::MLE);
+  } else if (method == "deviance") {
+    s.SetScaleType(QVR::ScaleType::Deviance);
+  } else if (method == "pearson") {
+    s.SetScaleType(QVR::ScaleType::Pearson);
+  } else {
+    s.SetScaleType(QVR::ScaleType::Fixed);
+    if (model.contains("scale_value") && model["scale_value"].is_number())
+      s.SetScaleValue(model["scale_value"].get<double>());
+  }
 }
 
 // The settings of a fixture's model description (response, factors,
@@ -124,17 +162,18 @@ inline QVR::QVRSettings ModelSettings(const nlohmann::json& model, const CsvData
   if (model.contains("offset") && model["offset"].is_string()) s.SetOffsetVariable(csv.Column(model["offset"]));
   if (model.contains("frequency_weight") && model["frequency_weight"].is_string())
     s.SetFrequencyWeight(csv.Column(model["frequency_weight"]));
+  if (model.contains("scale_weight") && model["scale_weight"].is_string())
+    s.SetOmegaWeight(csv.Column(model["scale_weight"]));
   s.SetIntercept(model["intercept"].get<bool>());
   s.SetDistribution(type);
   if (type == QVR::DistributionType::OrdinalMultinomial)
     s.SetNDepCats(static_cast<int32_t>(model["factors"][model["dependent"].get<std::string>()]["codes"].size()));
-  double power = 0.0;
-  s.SetLink(Link(model["link"], power));
-  if (!MCMV::IsMissing(power)) s.SetLinkParam(power);
+  double parameter = 0.0;
+  s.SetLink(Link(model, parameter));
+  if (!MCMV::IsMissing(parameter)) s.SetLinkParam(parameter);
   if (model.contains("tweedie_power") && model["tweedie_power"].is_number())
     s.SetDistParam(model["tweedie_power"].get<double>());
-  const bool scaleMLE = model.contains("scale") && model["scale"] == "maximum likelihood";
-  s.SetScaleType(scaleMLE ? QVR::ScaleType::MLE : QVR::ScaleType::Fixed);
+  SetScale(model, s);
   if (model.contains("negative_binomial_k") && model["negative_binomial_k"].is_object()) {
     const auto& k = model["negative_binomial_k"];
     if (k["estimated"].get<bool>()) {

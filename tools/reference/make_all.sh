@@ -20,6 +20,8 @@ for script in \
   emmeans_glm \
   glm_large_mean \
   na_cells_r \
+  lr_tests \
+  sweep \
 ; do
   echo "== tools/reference/$script.R"
   Rscript "tools/reference/$script.R"
