@@ -49,7 +49,7 @@ std::vector<Case> ReadCases(const std::string& path) {
 
 struct PmmlCase {
   const char* fName;
-  const char* fData;
+  const char* fData;     // under tests/data
   std::string fCommand;  // "@model" stands for the model file's path
   const char* fWeight;
   const char* fSplit;
@@ -63,35 +63,39 @@ std::string WithModelPath(std::string command, const std::string& path) {
 
 const std::vector<PmmlCase>& Cases() {
   static const std::vector<PmmlCase> cases{
-      {"PoissonOffsetVariable", "insurance.csv",
+      {"PoissonOffsetVariable", "reference/insurance.csv",
        "KORVEL Claims BY District Group Age /MODEL District Group Age OFFSET=logHolders DISTRIBUTION=POISSON "
        "LINK=LOG /SAVE MEANPRED /OUTFILE MODEL='@model'.",
        "", "", false},
-      {"LogisticFactorsAndCovariates", "birthwt.csv",
+      {"LogisticFactorsAndCovariates", "reference/birthwt.csv",
        "KORVEL low (REFERENCE=FIRST) BY race smoke ht WITH age lwt /MODEL race smoke ht age lwt "
        "DISTRIBUTION=BINOMIAL LINK=LOGIT /SAVE MEANPRED /OUTFILE MODEL='@model'.",
        "", "", false},
-      {"EventsTrialsCLogLog", "esoph.csv",
+      {"EventsTrialsCLogLog", "reference/esoph.csv",
        "KORVEL ncases OF ntrials BY agegp alcgp tobgp /MODEL agegp alcgp tobgp DISTRIBUTION=BINOMIAL "
        "LINK=CLOGLOG /SAVE MEANPRED /OUTFILE PARAMETER='@model'.",
        "", "", false},
-      {"GammaPowerWithSquareAndInteraction", "cats.csv",
+      {"GammaPowerWithSquareAndInteraction", "reference/cats.csv",
        "KORVEL Hwt BY Sex WITH Bwt /MODEL Sex Bwt Bwt*Bwt Sex*Bwt DISTRIBUTION=GAMMA LINK=POWER(-1) "
        "/SAVE MEANPRED /OUTFILE MODEL='@model'.",
        "", "", false},
-      {"NegativeBinomialKEstimated", "quine.csv",
+      {"NegativeBinomialKEstimated", "reference/quine.csv",
        "KORVEL Days BY Eth Sex Age Lrn /MODEL Eth Sex Age Lrn DISTRIBUTION=NEGBIN(MLE) LINK=LOG "
        "/SAVE MEANPRED /OUTFILE MODEL='@model'.",
        "", "", false},
-      {"OrdinalCumulativeLogitWeighted", "housing.csv",
+      {"OrdinalCumulativeLogitWeighted", "reference/housing.csv",
        "KORVEL Sat BY Infl Type Cont /MODEL Infl Type Cont DISTRIBUTION=MULTINOMIAL LINK=CUMLOGIT "
        "/SAVE MEANPRED /OUTFILE MODEL='@model'.",
        "Freq", "", true},
-      {"SplitFiles", "insurance.csv",
+      {"OrdinalCumulativeProbitOffsetAndCovariate", "pmml/housing_offset.csv",
+       "KORVEL Sat BY Infl Type WITH Cont /MODEL Infl Type Cont OFFSET=shift DISTRIBUTION=MULTINOMIAL "
+       "LINK=CUMPROBIT /SAVE MEANPRED /OUTFILE MODEL='@model'.",
+       "Freq", "", true},
+      {"SplitFiles", "reference/insurance.csv",
        "KORVEL Claims BY Group Age /MODEL Group Age OFFSET=logHolders DISTRIBUTION=POISSON LINK=LOG "
        "/SAVE MEANPRED /OUTFILE MODEL='@model'.",
        "", "District", false},
-      {"RedundantParameter", "warpbreaks_aliased.csv",
+      {"RedundantParameter", "reference/warpbreaks_aliased.csv",
        "KORVEL breaks BY wool tension WITH x /MODEL wool tension x DISTRIBUTION=POISSON LINK=LOG "
        "/SAVE MEANPRED /OUTFILE MODEL='@model'.",
        "", "", false},
@@ -106,7 +110,7 @@ TEST_P(PmmlExport, ConsumerReproducesTheSavedPredictions) {
   ScratchDir dir;
   const std::string model = dir.File("model.xml");
   const std::string saved = dir.File("saved.csv");
-  std::vector<std::string> args{"--data",        TestData(std::string("reference/") + pc.fData),
+  std::vector<std::string> args{"--data",        TestData(pc.fData),
                                 "--format",      "json",
                                 "--no-progress", "--save-data",
                                 saved,           "--command",
