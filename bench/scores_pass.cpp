@@ -22,7 +22,7 @@
 #include "host/procedure/CaseFileWriter.h"
 #include "host/procedure/IndependentDataStore.h"
 #include "inference/QVRAlgorithm.h"
-#include "inference/QVRAlgorithmFactory.h"
+#include "gee/algorithm/QVRAlgorithmFactory.h"
 #include "inference/scores/QVRScoreOutput.h"
 #include "inference/scores/QVRScoreType.h"
 

@@ -210,13 +210,13 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   host.fpDocument = &document;
   host.fpMessages = &messages;
   host.fTempDir = tempDir.Value();
-  host.fApplication.fVersion = KORVEL_VERSION;
-  host.fApplication.fCopyright = "Copyright (c) the korvel developers";
   // No OUTFILE may replace a file of the run itself.
   for (const std::string& file : {o.fDataPath, o.fDictionaryPath, o.fSyntaxPath, o.fOutputPath, o.fSaveDataPath}) {
     if (!file.empty()) host.fvReservedFiles.push_back(file);
   }
   if (!o.fSaveDataPath.empty()) host.fvReservedFiles.push_back(DictionaryPathBeside(o.fSaveDataPath));
+  host.fApplication.fVersion = KORVEL_VERSION;
+  host.fApplication.fCopyright = "Copyright (c) the korvel developers";
   // By default the data passes use every core the machine has online.
   host.fNThreads = o.fNThreads > 0 ? o.fNThreads : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
   host.fpCancellation = &cancellation;

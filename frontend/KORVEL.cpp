@@ -1,7 +1,6 @@
 #include "frontend/KORVEL.h"
 
 #include "frontend/KVLCommandDescriptor.h"
-#include "frontend/KVLDriverAvailability.h"
 #include "frontend/KVLDriverMessageGate.h"
 #include "frontend/KVLDriverRun.h"
 #include "frontend/KVLRecordLayout.h"
@@ -48,7 +47,6 @@ KVLRunOutcome KORVEL(const VEXA_TokenSequence& tokens, KVLDriverHost& host) {
     descriptor.Messages().GenericError("Component Settings are invalid...");
     return KVLRunOutcome::Refused;
   }
-  if (!CheckAvailability(specs, descriptor.Messages())) return KVLRunOutcome::Failed;
   const CancelAttachment attachment(host.fpCancellation, specs.GetStopProcessor());
   if (host.fSwitches.fbShowSpecs && host.fSwitches.fpDisplay != nullptr) {
     specs.GetSettings()->Display(MCComponentDisplay::DisplayContext(host.fSwitches.fpDisplay));

@@ -38,11 +38,11 @@ struct KVLDriverHost {
   IMessageSink* fpMessages = nullptr;
   // Where record files and developer dumps go.
   std::string fTempDir;
-  // The application's name, version and copyright notice (model files).
-  KVLApplicationInfo fApplication;
   // Files that no OUTFILE of the command may replace: the host's input files
   // and the result files it writes itself.
   std::vector<std::string> fvReservedFiles;
+  // The application's name, version and copyright notice (model files).
+  KVLApplicationInfo fApplication;
   // Threads of the component's data passes (at least 1).
   int fNThreads = 1;
   // Optional: the user's cancellation and the progress counters.

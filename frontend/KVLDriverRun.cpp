@@ -11,6 +11,7 @@
 #include "frontend/KVLRecordDump.h"
 #include "host/procedure/IndependentDataStore.h"
 #include "frontend/KVLTableCaseProcessing.h"
+#include "frontend/KVLTableCorrelatedData.h"
 #include "frontend/KVLTableCovariances.h"
 #include "frontend/KVLTableEstimableFunctions.h"
 #include "frontend/KVLTableGoodnessOfFit.h"
@@ -27,13 +28,16 @@
 #include "frontend/KVLTableProfileHistory.h"
 #include "frontend/KVLTableTestHistory.h"
 #include "frontend/KVLTableVariableInformation.h"
+#include "frontend/KVLTableWorkingCorrelation.h"
+#include "gee/algorithm/GEEAlgorithm.h"
+#include "gee/inference/GEEInference.h"
 #include "frontend/matrixfile/KVLInitialValuesReader.h"
 #include "frontend/matrixfile/KVLMatrixFileWriter.h"
-#include "frontend/pmml/KVLModelFile.h"
 #include "frontend/savevars/KVLSavedVariables.h"
+#include "frontend/pmml/KVLModelFile.h"
 #include "frontend/emmeans/KVLTableEmmeans.h"
 #include "inference/QVRAlgorithm.h"
-#include "inference/QVRAlgorithmFactory.h"
+#include "gee/algorithm/QVRAlgorithmFactory.h"
 #include "inference/QVRInference.h"
 #include "inference/QVROutputStats.h"
 
@@ -465,6 +469,7 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   caseCounts.fUnweightedIncluded = static_cast<double>(counts.fNValid);
   caseCounts.fUnweightedExcluded = static_cast<double>(counts.fNCases - counts.fNValid);
   KVLTableCaseProcessing::Make(fProcedure, fSpecs, caseCounts);
+  KVLTableCorrelatedData::Make(fProcedure, context, component.GetGEEResults());
 
   const QVRDataSummary data = component.GetDataStats();
   KVLTableVariableInformation::MakeCategorical(fProcedure, context, data);
@@ -483,17 +488,26 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   }
   if (fpPLCIHistory != nullptr) KVLTableProfileHistory::Make(fProcedure, context, *fpPLCIHistory, *stats);
   KVLTableLagrange::Make(fProcedure, context, *stats);
-  KVLTableGoodnessOfFit::Make(fProcedure, context, *stats);
+  if (const GEEResults* gee = component.GetGEEResults()) {
+    KVLTableGoodnessOfFit::MakeGEE(fProcedure, context, *gee);
+  } else {
+    KVLTableGoodnessOfFit::Make(fProcedure, context, *stats);
+  }
   KVLTableOmnibus::Make(fProcedure, context, *stats);
   KVLTableModelEffects::Make(fProcedure, context, stats->fpTypeIModelTestStats, stats->fpTypeIIIModelTestStats);
   KVLTableModelEffectsLR::Make(fProcedure, context, stats->fpTypeILRStats, stats->fpTypeIIILRStats);
   KVLTableParameterEstimates::Make(fProcedure, context, *stats);
   KVLTableCovariances::MakeCovariances(fProcedure, context, *stats);
   KVLTableCovariances::MakeCorrelations(fProcedure, context, *stats);
-  // The general estimable function lives in the ordinary model's inference.
+  KVLTableWorkingCorrelation::Make(fProcedure, context, component.GetGEEResults());
+  // The general estimable function lives in the component's inference.
   if (const auto* ordinary = dynamic_cast<const QVRAlgorithm*>(&component);
       ordinary != nullptr && ordinary->GetInference() != nullptr) {
     KVLTableEstimableFunctions::MakeGeneral(fProcedure, context, ordinary->GetInference()->GetGEFMatrix(),
+                                            stats->fRedundancy);
+  } else if (const auto* gee = dynamic_cast<const GEEAlgorithm*>(&component);
+             gee != nullptr && gee->GetInference() != nullptr) {
+    KVLTableEstimableFunctions::MakeGeneral(fProcedure, context, gee->GetInference()->GetGEFMatrix(),
                                             stats->fRedundancy);
   }
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIModelTestStats, false);

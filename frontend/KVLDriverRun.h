@@ -109,7 +109,7 @@ class KVLDriverRun {
   // ---- the model file (KVLDriverModelFile.cpp) ----
   // A fitted group's PMML document, staged; a failure is reported.
   void ExportModel(const Split& split);
-  // After the fits: the documents written (FinishFiles lists them in the notes).
+  // After the fits: the documents written and listed in the notes.
   void CompleteModelFile();
   // Developer display of the component after its fit (a host switch).
   void ShowComponent(const IQVRAlgorithm& component, const QVR::QVRStatus& status) const;
@@ -138,11 +138,11 @@ class KVLDriverRun {
   std::vector<Split> fvSplits;
   QVR::QVRStatus fRunStatus;  // the run as a whole: the data set, the initial values
   int fNInitialValuesExpected = -1;  // by the first group checked
-  std::unique_ptr<KVLModelFile> fpModelFile;  // OUTFILE MODEL or PARAMETER
-  bool fbFileFailed = false;                  // a result file was not written
   std::unique_ptr<KVLInitialValuesReader> fpInitialValues;
   std::unique_ptr<KVLMatrixFileWriter> fpMatrixWriter;
   std::unique_ptr<KVLSavedVariables> fpSavedVariables;
+  std::unique_ptr<KVLModelFile> fpModelFile;  // OUTFILE MODEL or PARAMETER
+  bool fbFileFailed = false;                  // a result file was not written
 
   // Attached to a group's settings only while it is fitted.
   std::unique_ptr<KVLIterationData> fpMainHistory;

@@ -22,16 +22,19 @@ KVLHistoryColumns::KVLHistoryColumns(const KVLTableContext& context, BpPivotTabl
 
 void KVLHistoryColumns::AddColumns(BpProcedure& procedure, BpGroup& columns) {
   const QVR::QVRSettings& settings = fContext.fSettings;
-  fpLogLikelihood = &columns.Category("Log Likelihood");
-  fpLogLikelihood->Note(settings.GetLLFuncType() == QVR::LogLikeType::Full
-                            ? "The full log likelihood function is displayed."
-                            : "The kernel of the log likelihood function is displayed.");
+  // The estimating equations of a GEE model have no likelihood to show.
+  if (!settings.IsGEE()) {
+    fpLogLikelihood = &columns.Category("Log Likelihood");
+    fpLogLikelihood->Note(settings.GetLLFuncType() == QVR::LogLikeType::Full
+                              ? "The full log likelihood function is displayed."
+                              : "The kernel of the log likelihood function is displayed.");
+  }
   const MCBitSet& nonRedundant = fNonRedundant;
   fvParameters =
       fContext.AddParameters(columns, [&nonRedundant](int j) { return nonRedundant.Size() == 0 || nonRedundant.IsIn(j); });
   if (settings.GetScaleType() == QVR::ScaleType::MLE) fpScale = &columns.Category("(Scale)");
   if (settings.GetDistType() == QVR::DistributionType::NegativeBinomial &&
-      settings.GetDistParamType() == QVR::DistParamType::MLE) {
+      settings.GetDistParamType() == QVR::DistParamType::MLE && !settings.IsGEE()) {
     fpK = &columns.Category("(Negative binomial)");
   }
   if (fbAnyInvalid) {
@@ -44,7 +47,7 @@ void KVLHistoryColumns::AddColumns(BpProcedure& procedure, BpGroup& columns) {
 
 void KVLHistoryColumns::Fill(BpCategory& row, const KVLIterationRow& it) const {
   const BpFormatSpec coefficient = BpProcedure::Coefficient();
-  row.Cell(*fpLogLikelihood, BpNumber(it.loglike, BpProcedure::GeneralStat()));
+  if (fpLogLikelihood != nullptr) row.Cell(*fpLogLikelihood, BpNumber(it.loglike, BpProcedure::GeneralStat()));
   for (size_t j = 0; j < fvParameters.size(); ++j) {
     if (fvParameters[j] == nullptr) continue;
     const double value = j < it.paramEstim.size() ? it.paramEstim[j] : MCMV::gMissingValue;

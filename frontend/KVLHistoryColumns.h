@@ -6,7 +6,8 @@
 // parameter under "Threshold" and "Parameter", "(Scale)" and "(Negative
 // binomial)" when estimated by maximum likelihood, and "Number of Invalid
 // Cases" (footnoted "Cases invalid for ^1 link function ..." with the link's
-// name) when any row met invalid cases.
+// name) when any row met invalid cases. A GEE model has neither the
+// log-likelihood nor the negative binomial column (its k is held fixed).
 #pragma once
 
 #include <vector>

@@ -4,6 +4,7 @@
 
 #include "engine/QVRSettings.h"
 #include "frontend/KVLTableContext.h"
+#include "gee/algorithm/GEEResults.h"
 #include "host/procedure/BpPivotTable.h"
 #include "host/procedure/BpProcedure.h"
 #include "inference/QVROutputStats.h"
@@ -54,6 +55,28 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
       {"Consistent AIC (CAIC)", stats.fCAIC},
   };
   for (const auto& [label, v] : criteria) rows.Category(label).Cell(value, BpNumber(v, stat));
+  return &table;
+}
+
+BpPivotTable* MakeGEE(BpProcedure& procedure, const KVLTableContext& context, const GEEResults& results) {
+  const QVR::QVRSettings& settings = context.fSettings;
+  if (!context.Prints(KVLPrintOption::Fit) || !settings.IsGEE()) return nullptr;
+  BpPivotTable& table = procedure.PivotTable("GoodnessOfFit", "Goodness of Fit");
+  table.Note(context.ModelNote());
+  table.Note("Information criteria are in small-is-better form.");
+  BpDimension& rows = table.Dimension("Criterion", BpPlace::Row);
+  BpCategory& value = table.Dimension("Statistics", BpPlace::Column).Category("Value");
+  const char* note = settings.GetLLFuncType() == QVR::LogLikeType::Full ? "Full log quasi-likelihood function displayed"
+                                                                         : "Kernel log quasi-likelihood function displayed";
+  const std::pair<const char*, double> criteria[] = {
+      {"Quasi Likelihood under Independence Model Criterion (QIC)", results.fQIC},
+      {"Corrected Quasi Likelihood under Independence Model Criterion (QICC)", results.fQICC},
+  };
+  for (const auto& [label, v] : criteria) {
+    BpCategory& row = rows.Category(label);
+    row.Cell(value, BpNumber(v, BpProcedure::GeneralStat()));
+    row.Note(note);
+  }
   return &table;
 }
 

@@ -11,6 +11,11 @@
 //   (at the estimated scale), and the information criteria AIC, AICC, BIC and
 //   CAIC, which use the adjusted log-likelihood when there is one.
 //
+// A GEE model (MakeGEE) shows instead the rows "Quasi Likelihood under
+// Independence Model Criterion (QIC)" and "Corrected Quasi Likelihood under
+// Independence Model Criterion (QICC)", each footnoted full or kernel, with
+// their values.
+//
 // The title carries the model description and "Information criteria are in
 // small-is-better form.".
 #pragma once
@@ -19,9 +24,11 @@ class BpPivotTable;
 class BpProcedure;
 class QVROutputStats;
 struct KVLTableContext;
+struct GEEResults;
 
 namespace KVLTableGoodnessOfFit {
 
 BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const QVROutputStats& stats);
+BpPivotTable* MakeGEE(BpProcedure& procedure, const KVLTableContext& context, const GEEResults& results);
 
 } // namespace KVLTableGoodnessOfFit

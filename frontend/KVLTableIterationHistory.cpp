@@ -38,6 +38,8 @@ const char* FinalStateNote(int32_t code) {
 // a Newton-Raphson step with the observed one; the hybrid method scores for
 // its first Fisher steps.
 const char* UpdateType(const QVR::QVRSettings& settings, int32_t iteration) {
+  // The GEE iterations are Fisher scoring on the estimating equations.
+  if (settings.IsGEE()) return "Scoring";
   switch (settings.GetOptimMethod()) {
     case QVR::OptimizationMethod::Fisher: return "Scoring";
     case QVR::OptimizationMethod::NewtonRaphson: return "Newton";
@@ -68,7 +70,8 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
     row.Cell(halvings, BpNumber(it.stepHalving, BpProcedure::Count()));
     columns.Fill(row, it);
     if (r + 1 == rows.size()) {
-      if (settings.GetMaxIter() == 0 && stoppingCode != 10) row.Note("The maximum number of iterations is zero.");
+      const int32_t maxIter = settings.IsGEE() ? settings.GetGEEMaxIter() : settings.GetMaxIter();
+      if (maxIter == 0 && stoppingCode != 10) row.Note("The maximum number of iterations is zero.");
       if (const char* note = FinalStateNote(stoppingCode)) row.Note(note);
     }
   }

@@ -53,7 +53,15 @@ void BoundNote(BpCategory& row, BpCategory& column, const std::vector<KVLBoundSt
   }
 }
 
-const char* ScaleNote(QVR::ScaleType type) {
+// The scale's footnote. A GEE model estimates its scale (normal, gamma,
+// inverse Gaussian under the MLE method) as the Pearson statistic over its
+// degrees of freedom; other families keep the independence model's scale.
+const char* ScaleNote(const QVR::QVRSettings& settings) {
+  using D = QVR::DistributionType;
+  const QVR::ScaleType type = settings.GetScaleType();
+  const D d = settings.GetDistType();
+  if (settings.IsGEE() && type == QVR::ScaleType::MLE && (d == D::Normal || d == D::Gamma || d == D::InverseGaussian))
+    return "Scale based on Pearson";
   switch (type) {
     case QVR::ScaleType::MLE: return "Scale based on MLE";
     case QVR::ScaleType::Deviance: return "Scale based on Deviance";
@@ -176,7 +184,8 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
   // then the negative binomial k.
   if (settings.GetDistType() == QVR::DistributionType::NegativeBinomial &&
       static_cast<int>(stats.fParamStats.size()) > p + 1) {
-    const bool estimated = settings.GetDistParamType() == QVR::DistParamType::MLE;
+    // A GEE model keeps k from its independence model: its value alone.
+    const bool estimated = settings.GetDistParamType() == QVR::DistParamType::MLE && !settings.IsGEE();
     BpCategory& k = rows.Category("(Negative binomial)");
     AncillaryRow(k, c, stats.fParamStats[static_cast<size_t>(p + 1)], estimated);
     if (estimated && profile) {
@@ -185,10 +194,11 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
     }
     if (estimated && notes.fbScaleOrKSingular) k.Note("Scale or K caused Hessian singularity ...");
   }
-  const bool scaleEstimated = settings.GetScaleType() == QVR::ScaleType::MLE;
+  // A GEE model's scale is a moment estimate: its value alone.
+  const bool scaleEstimated = settings.GetScaleType() == QVR::ScaleType::MLE && !settings.IsGEE();
   BpCategory& scale = rows.Category("(Scale)");
   AncillaryRow(scale, c, stats.fParamStats[static_cast<size_t>(p)], scaleEstimated);
-  scale.CellNote(*c.fpB, ScaleNote(settings.GetScaleType()));
+  scale.CellNote(*c.fpB, ScaleNote(settings));
   if (scaleEstimated && profile) {
     BoundNote(scale, *c.fpLower, profileNotes.fvLowerBounds, p);
     BoundNote(scale, *c.fpUpper, profileNotes.fvUpperBounds, p);

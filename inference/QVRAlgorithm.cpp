@@ -6,7 +6,7 @@
 #include "engine/QVRDesignMatrix.h"
 #include "engine/QVROptimizerForQVRM.h"
 #include "engine/QVRSettings.h"
-#include "export/QVRPMMLExporter.h"
+#include "inference/pmml/QVRPMMLFromFit.h"
 #include "host/math/MCComponentDisplay.h"
 #include "inference/QVRInference.h"
 #include "inference/QVRLMTestFactory.h"
@@ -54,9 +54,8 @@ void QVRAlgorithm::ResetFit() {
   fpOptimizer.reset();
 }
 
-void QVRAlgorithm::BuildEffectInfo() {
-  fvEffectInfo.clear();
-  const QVRDesignMatrix& design = *fpDesignMatrix;
+std::vector<QVREffectInfo> BuildEffectInfo(const QVRDesignMatrix& design) {
+  std::vector<QVREffectInfo> list;
   for (int32_t e = 0; e < design.GetNEffects(); ++e) {
     const QVRDesignMatrixEffect& effect = design.GetEffect(e);
     QVREffectInfo info;
@@ -68,7 +67,19 @@ void QVRAlgorithm::BuildEffectInfo() {
       effect.GetCategories(i, codes);
       info.fvCombinations.push_back(codes);
     }
-    fvEffectInfo.push_back(std::move(info));
+    list.push_back(std::move(info));
+  }
+  return list;
+}
+
+void DisplayEffectInfo(const MCComponentDisplay::DisplayContext& display, const std::vector<QVREffectInfo>& list) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    const QVREffectInfo& info = list[i];
+    display.DisplayI("info no.", static_cast<int64_t>(i));
+    display.DisplayI("index", info.fEffectIndex);
+    display.DisplayI("start", info.fFirstParameter);
+    display.DisplayI("number of values", info.fNValues);
+    for (const std::vector<int32_t>& combination : info.fvCombinations) display.DisplayIV("combination", combination);
   }
 }
 
@@ -84,7 +95,7 @@ QVRStatus& QVRAlgorithm::ReadData(QVRStatus& status, MCCommon::MultiPassRecordIt
   fpDesignMatrix = std::make_unique<QVRDesignMatrix>(*fpSettings);
   QVRStatus read;
   if (fpDesignMatrix->ReadRecords(read, iterator).IsError()) return status = fStatus = read;
-  BuildEffectInfo();
+  fvEffectInfo = BuildEffectInfo(*fpDesignMatrix);
   // The design matrix numbers the parameters: the thresholds of the response
   // categories that have data (the last such category has none), or the
   // intercept, then every observed category combination of each effect.
@@ -284,34 +295,16 @@ QVRStatus& QVRAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata* me
                                      bool withCovariance) {
   if (!IsModelBuilt()) return status = fStatus = Error(ErrorCode::ModelNotBuilt);
   if (metadata == nullptr) return status = fStatus = Error(ErrorCode::InvalidSettings);
-  // The estimates and the covariance the tables show: the original scale of
-  // the parameters (back-transformed when the data were).
   const QVROutputStats* stats = nullptr;
   if (GetOutputStats(status, &stats).IsError()) return status;
-  QVRPMMLModel model;
-  model.fpSettings = fpSettings;
-  model.fpParameters = &fvParameters;
-  model.fvEstimates.assign(stats->fParamEstimates.begin(),
-                           stats->fParamEstimates.begin() +
-                               std::min(stats->fParamEstimates.size(), fvParameters.size()));
-  model.fNonRedundant = fpOptimizer->GetInitialRedundancy();
   // The ordinary model has the model-based covariance only.
-  model.fpCovariance = withCovariance ? &stats->fCovariance : nullptr;
-  if (fpSettings->GetDistType() == QVR::DistributionType::NegativeBinomial) model.fNegBinK = fpOptimizer->GetK();
-  model.fpCounts = &stats->fFactorCounts;
-  QVRPMMLExporter exporter(model, *metadata);
-  return status = fStatus = exporter.Export(status, output);
+  const QVRPMMLFit fit{fpSettings, &fvParameters, stats, fpOptimizer->GetInitialRedundancy(), fpOptimizer->GetK(),
+                       false, false};
+  return status = fStatus = ExportFittedPMML(status, fit, *metadata, output, withCovariance);
 }
 
 void QVRAlgorithm::Display(const MCComponentDisplay::DisplayContext& display) const {
   display.DisplayStart("QVRAlgorithm");
-  for (size_t i = 0; i < fvEffectInfo.size(); ++i) {
-    const QVREffectInfo& info = fvEffectInfo[i];
-    display.DisplayI("info no.", static_cast<int64_t>(i));
-    display.DisplayI("index", info.fEffectIndex);
-    display.DisplayI("start", info.fFirstParameter);
-    display.DisplayI("number of values", info.fNValues);
-    for (const std::vector<int32_t>& combination : info.fvCombinations) display.DisplayIV("combination", combination);
-  }
+  DisplayEffectInfo(display, fvEffectInfo);
   display.DisplayEnd("QVRAlgorithm");
 }

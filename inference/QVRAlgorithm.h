@@ -29,6 +29,12 @@ class QVRTypeILRStats;
 class QVRTypeIIILRStats;
 struct QVREmmeansResult;
 
+// The effect information of a design matrix: per model effect its index, its
+// first parameter, its number of parameters and their category combinations.
+std::vector<QVREffectInfo> BuildEffectInfo(const QVRDesignMatrix& design);
+// The developer display of an effect information list.
+void DisplayEffectInfo(const MCComponentDisplay::DisplayContext& display, const std::vector<QVREffectInfo>& list);
+
 class QVRAlgorithm final : public IQVRAlgorithm {
  public:
   explicit QVRAlgorithm(const QVR::QVRSettings* settings);
@@ -107,7 +113,6 @@ class QVRAlgorithm final : public IQVRAlgorithm {
   bool IsCancelled() { return fCancelChecker.IsCancelled(); }
 
  private:
-  void BuildEffectInfo();
   // The likelihood-ratio tests of the settings' analysis type (Type III,
   // then Type I); false after a stop request (in fStatus).
   bool ComputeLRTests();

@@ -7,6 +7,8 @@
 #include "engine/QVRModelEffect.h"
 #include "engine/QVRSettings.h"
 #include "host/math/MCComponentDisplay.h"
+#include "inference/QVRModelEffectTestTypeI.h"
+#include "inference/QVRModelEffectTestTypeIII.h"
 #include "inference/QVRModelTests.h"
 
 using QVR::ErrorCode;
@@ -20,6 +22,52 @@ constexpr double kCleanTol = 1e-8;
 // fraction of their squared norm.
 constexpr double kFullRankTol = 1e-16;
 } // namespace
+
+bool ThresholdSummedSSCP(const QVRDesignMatrix& design, const MCSymMatrix& information, MCSymMatrix& sscp) {
+  const int32_t p = design.GetParamSize();
+  const int32_t t = design.GetNThresholds();
+  const int32_t n = design.GetRowSize();
+  MCRectMatrix a(p, n);
+  for (int32_t j = 0; j < t; ++j) a.SetElem(j, 0, 1.0);
+  for (int32_t k = 1; k < n; ++k) a.SetElem(design.GetParamOfRowPosition(k), k, 1.0);
+  MCSymMatrix hessian;
+  return information.GetNRows() >= p && information.ExtractFirstNRows(p, hessian) &&
+         hessian.ComputeRTransSR(a, sscp);
+}
+
+MCBitSet FittedRowColumns(const QVRDesignMatrix& design, const MCBitSet& nonRedundant) {
+  MCBitSet columns(design.GetRowSize(), true);
+  for (int32_t k = 0; k < design.GetRowSize(); ++k) {
+    if (design.IsMultinomial() && k == 0) continue;
+    columns.Set(k, nonRedundant.IsIn(design.GetParamOfRowPosition(k)));
+  }
+  return columns;
+}
+
+QVRStatus& RunEffectTests(QVRStatus& status, QVR::AnalysisType analysis, const QVREffectTestData& data,
+                          const QVRModelTests* tester, std::unique_ptr<QVRModelTestStats>& typeI,
+                          std::unique_ptr<QVRModelTestStats>& typeIII, MCRectMatrix& gef,
+                          QVR::QVRWarningList& warnings) {
+  const auto run = [&](QVRDefaultModelEffectTest& test, std::unique_ptr<QVRModelTestStats>& result) {
+    test.SetSharedData(data, tester);
+    test.ComputeTests(status);
+    for (const QVRStatus& warning : test.GetWarnings()) QVR::AddWarning(warning, warnings);
+    if (gef.GetNRows() == 0) gef = test.GetGEFMatrix();
+    result = test.ReleaseModelTestStats();
+  };
+  QVRStatus last;
+  if (analysis == QVR::AnalysisType::TypeI || analysis == QVR::AnalysisType::Both) {
+    QVRModelEffectTestTypeI test;
+    run(test, typeI);
+    if (!status.IsOK()) last = status;
+  }
+  if (analysis == QVR::AnalysisType::TypeIII || analysis == QVR::AnalysisType::Both) {
+    QVRModelEffectTestTypeIII test;
+    run(test, typeIII);
+    if (!status.IsOK()) last = status;
+  }
+  return status = last;
+}
 
 void QVRDefaultModelEffectTest::SetSharedData(QVREffectTestData data, const QVRModelTests* tester) {
   fData = std::move(data);

@@ -40,6 +40,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/QVREnums.h"
 #include "engine/QVRStatus.h"
 #include "host/math/MCBitSet.h"
 #include "host/math/MCRectMatrix.h"
@@ -71,6 +72,27 @@ struct QVREffectTestData {
   // that factor's degrees of freedom in a Type III sweep).
   MCBitSet fNonRedundant;
 };
+
+// The cross-product matrix of the ordinal multinomial in row coordinates
+// from the information H of its parameters (original scale, p × p): the
+// thresholds share one location column, S = A′HA with A summing the
+// threshold rows (whose block plays the part of the intercept). False when
+// H is smaller than the parameters.
+bool ThresholdSummedSSCP(const QVRDesignMatrix& design, const MCSymMatrix& information, MCSymMatrix& sscp);
+
+// The row-coordinate columns a fit estimated, from its set of non-redundant
+// parameters (the multinomial's threshold slot always counts as estimated).
+MCBitSet FittedRowColumns(const QVRDesignMatrix& design, const MCBitSet& nonRedundant);
+
+// The Wald tests of an analysis type (Type I, Type III or both; none does
+// nothing) on the shared data with the tester: the results of each type in
+// typeI and typeIII, every effect's warning in `warnings`, the general
+// estimable function (when asked for) in `gef`. Returns the last non-OK
+// status of the two, or success.
+QVR::QVRStatus& RunEffectTests(QVR::QVRStatus& status, QVR::AnalysisType analysis, const QVREffectTestData& data,
+                               const QVRModelTests* tester, std::unique_ptr<QVRModelTestStats>& typeI,
+                               std::unique_ptr<QVRModelTestStats>& typeIII, MCRectMatrix& gef,
+                               QVR::QVRWarningList& warnings);
 
 class QVRDefaultModelEffectTest {
  public:

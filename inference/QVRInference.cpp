@@ -9,9 +9,8 @@
 #include "engine/QVRStatFactoryFamily.h"
 #include "host/math/MCComponentDisplay.h"
 #include "host/math/MCDistFun.h"
+#include "inference/QVRCorrelationOfEstimates.h"
 #include "inference/QVRDefaultModelEffectTest.h"
-#include "inference/QVRModelEffectTestTypeI.h"
-#include "inference/QVRModelEffectTestTypeIII.h"
 #include "inference/profile/QVRProfileLikelihoodCI.h"
 
 using QVR::ErrorCode;
@@ -92,25 +91,15 @@ QVRStatus& QVRInference::ComputeParameterStats(QVRStatus& status) {
   const MCBitSet& final = fFit.GetFinalRedundancy();
   const MCBitSet& initial = fFit.GetInitialRedundancy();
   for (int32_t i = 0; i < p; ++i) {
+    const double estimate = beta[static_cast<size_t>(i)];
+    const bool redundant = !final.IsIn(i);
     QVRRegrParameterStats stats;
-    stats.fEstimate = beta[static_cast<size_t>(i)];
-    stats.fbRedundant = !final.IsIn(i);
-    if (!stats.fbRedundant && initial.IsIn(i)) {
-      const double cii = c.GetElem(i, i);
-      stats.fStdError = cii >= 0.0 ? std::sqrt(cii) : kMissing;
-      if (!MCMV::IsMissing(stats.fStdError) && !MCMV::IsMissing(z)) {
-        stats.fLower = stats.fEstimate - z * stats.fStdError;
-        stats.fUpper = stats.fEstimate + z * stats.fStdError;
-      }
-      if (MCMV::IsMissing(stats.fStdError) || !(stats.fStdError > 0.0)) {
-        stats.fSig = stats.fEstimate != 0.0 ? 0.0 : kMissing;
-      } else {
-        const double ratio = stats.fEstimate / stats.fStdError;
-        stats.fChiSquare = ratio * ratio;
-        stats.fSig = MCDistFun::UpperCdfChi(stats.fChiSquare, 1.0);
-      }
-      stats.fDF = 1.0;
+    if (!redundant && initial.IsIn(i)) {
+      stats = WaldParameterStats(estimate, c.GetElem(i, i), z);
+    } else {
+      stats.fEstimate = estimate;
     }
+    stats.fbRedundant = redundant;
     fvParamStats.push_back(stats);
   }
   // The ancillary parameter's second derivative: minus the last diagonal
@@ -163,15 +152,7 @@ QVRStatus& QVRInference::ComputeCovarianceStats(QVRStatus& status) {
   if (model.GetNRows() < p || original.GetNRows() < p) return status = QVRStatus(ErrorCode::ComputeCovarianceFailed, true);
   model.ExtractFirstNRows(p, fModelCovariance);
   original.ExtractFirstNRows(p, fCovariance);
-  fCorrelation.SetNRows(p);
-  for (int32_t i = 0; i < p; ++i) {
-    const double vi = fCovariance.GetElem(i, i);
-    for (int32_t j = 0; j <= i; ++j) {
-      const double vj = fCovariance.GetElem(j, j);
-      const double r = vi > 0.0 && vj > 0.0 ? fCovariance.GetElem(i, j) / std::sqrt(vi * vj) : kMissing;
-      fCorrelation.SetElem(i, j, i == j && !MCMV::IsMissing(r) ? 1.0 : r);
-    }
-  }
+  CorrelationOfEstimates(fCovariance, fCorrelation);
   return status;
 }
 
@@ -181,32 +162,17 @@ QVRStatus& QVRInference::BuildEffectTestData(QVRStatus& status, QVREffectTestDat
   data.fpSettings = &fSettings;
   data.fpDesignMatrix = &design;
   const int32_t p = fFit.GetNParams();
-  const MCBitSet& fitted = fFit.GetFinalRedundancy();
-  data.fNonRedundant = MCBitSet(design.GetRowSize(), true);
-  for (int32_t k = 0; k < design.GetRowSize(); ++k) {
-    // The multinomial's slot stands for the thresholds, which are estimated.
-    if (design.IsMultinomial() && k == 0) continue;
-    data.fNonRedundant.Set(k, fitted.IsIn(design.GetParamOfRowPosition(k)));
-  }
+  data.fNonRedundant = FittedRowColumns(design, fFit.GetFinalRedundancy());
   if (design.IsMultinomial()) {
-    // In row coordinates the thresholds share one column: S = A′HA with A
-    // summing the threshold rows of the information H (whose threshold
-    // block plays the role of the intercept). Every row of a record's
-    // derivative in those coordinates is (1, −x), so S = Σ w̃ (1, −x)′(1, −x)
-    // is a weighted cross-product of the design. H is taken over every
-    // parameter, the aliased ones included: their linear relations are what
-    // makes a hypothesis average over the levels of the factors.
-    const int32_t t = design.GetNThresholds();
-    const int32_t n = design.GetRowSize();
-    MCRectMatrix a(p, n);
-    for (int32_t j = 0; j < t; ++j) a.SetElem(j, 0, 1.0);
-    for (int32_t k = 1; k < n; ++k) a.SetElem(design.GetParamOfRowPosition(k), k, 1.0);
+    // The information is taken over every parameter, the aliased ones
+    // included: their linear relations are what makes a hypothesis average
+    // over the levels of the factors.
     MCSymMatrix information;
     if (fFit.ComputeFullInformation(status, information).IsError()) {
       if (status.IsCancelled()) return status;
       return status = QVRStatus(ErrorCode::InternalError, true);
     }
-    if (information.GetNRows() < p || !information.ComputeRTransSR(a, data.fSSCP))
+    if (!ThresholdSummedSSCP(design, information, data.fSSCP))
       return status = QVRStatus(ErrorCode::InternalError, true);
     data.fbSSCPTransformed = false;
     return status;
@@ -219,17 +185,6 @@ QVRStatus& QVRInference::BuildEffectTestData(QVRStatus& status, QVREffectTestDat
   status = QVRStatus();
   if (!extended.ExtractFirstNRows(p, data.fSSCP)) return status = QVRStatus(ErrorCode::InternalError, true);
   data.fbSSCPTransformed = design.IsTransformed();
-  return status;
-}
-
-QVRStatus& QVRInference::RunEffectTest(QVRStatus& status, QVRDefaultModelEffectTest& test,
-                                       const QVREffectTestData& data, std::unique_ptr<QVRModelTestStats>& result,
-                                       QVR::QVRWarningList& warnings) {
-  test.SetSharedData(data, fpTester.get());
-  test.ComputeTests(status);
-  for (const QVRStatus& warning : test.GetWarnings()) QVR::AddWarning(warning, warnings);
-  if (fGEF.GetNRows() == 0) fGEF = test.GetGEFMatrix();
-  result = test.ReleaseModelTestStats();
   return status;
 }
 
@@ -254,18 +209,8 @@ QVRStatus& QVRInference::ComputeEffectTests(QVRStatus& status, QVR::QVRWarningLi
     QVR::AddWarning(status, warnings);
     return status;
   }
-  QVRStatus last;
-  if (analysis == QVR::AnalysisType::TypeI || analysis == QVR::AnalysisType::Both) {
-    QVRModelEffectTestTypeI typeI;
-    RunEffectTest(status, typeI, data, fpTypeIModelTestStats, warnings);
-    if (!status.IsOK()) last = status;
-  }
-  if (analysis == QVR::AnalysisType::TypeIII || analysis == QVR::AnalysisType::Both) {
-    QVRModelEffectTestTypeIII typeIII;
-    RunEffectTest(status, typeIII, data, fpTypeIIIModelTestStats, warnings);
-    if (!status.IsOK()) last = status;
-  }
-  return status = last;
+  return RunEffectTests(status, analysis, data, fpTester.get(), fpTypeIModelTestStats, fpTypeIIIModelTestStats, fGEF,
+                        warnings);
 }
 
 void QVRInference::Display(const MCComponentDisplay::DisplayContext& display) const {

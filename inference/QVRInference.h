@@ -97,9 +97,6 @@ class QVRInference {
  private:
   // The profile-likelihood limits in place of the Wald limits.
   QVR::QVRStatus& ApplyProfileLimits(QVR::QVRStatus& status);
-  QVR::QVRStatus& RunEffectTest(QVR::QVRStatus& status, QVRDefaultModelEffectTest& test,
-                                const QVREffectTestData& data, std::unique_ptr<QVRModelTestStats>& result,
-                                QVR::QVRWarningList& warnings);
 
   QVROptimizerForQVRM& fFit;
   const QVR::QVRSettings& fSettings;

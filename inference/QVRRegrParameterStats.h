@@ -3,6 +3,9 @@
 // the log scale, no test). Every double starts missing.
 #pragma once
 
+#include <cmath>
+
+#include "host/math/MCDistFun.h"
 #include "host/math/MCMV.h"
 
 struct QVRRegrParameterStats {
@@ -15,3 +18,26 @@ struct QVRRegrParameterStats {
   double fDF = MCMV::gMissingValue;         // "Degree Freedom"
   double fSig = MCMV::gMissingValue;        // "Significance"
 };
+
+// The Wald statistics of an estimated regression parameter with variance v
+// (z the normal quantile of the confidence level): SE = √v, limits β ∓ z SE,
+// chi-square (β/SE)² on 1 df; a zero or unusable SE gives a missing
+// chi-square and significance 0 (β ≠ 0) or missing.
+inline QVRRegrParameterStats WaldParameterStats(double estimate, double variance, double z) {
+  QVRRegrParameterStats stats;
+  stats.fEstimate = estimate;
+  stats.fStdError = variance >= 0.0 ? std::sqrt(variance) : MCMV::gMissingValue;
+  if (!MCMV::IsMissing(stats.fStdError) && !MCMV::IsMissing(z)) {
+    stats.fLower = estimate - z * stats.fStdError;
+    stats.fUpper = estimate + z * stats.fStdError;
+  }
+  if (MCMV::IsMissing(stats.fStdError) || !(stats.fStdError > 0.0)) {
+    stats.fSig = estimate != 0.0 ? 0.0 : MCMV::gMissingValue;
+  } else {
+    const double ratio = estimate / stats.fStdError;
+    stats.fChiSquare = ratio * ratio;
+    stats.fSig = MCDistFun::UpperCdfChi(stats.fChiSquare, 1.0);
+  }
+  stats.fDF = 1.0;
+  return stats;
+}

@@ -21,18 +21,32 @@ using ordered_json = nlohmann::ordered_json;
 constexpr int kMaxStringWidth = 32767;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// The parser quotes what it last read, which may hold the very bytes that
-// are not UTF-8; a message must be valid text, so those become \xNN.
+// Text from the file quoted in a message (a key, a name, what the parser
+// last read) may hold bytes that are not UTF-8 or control characters such as
+// a line break; a message must be valid text on one line, so those become
+// \xNN.
 std::string Printable(std::string_view text) {
   std::string out;
+  const auto escape = [&out](char c) {
+    out += fmt::format("\\x{:02X}", static_cast<unsigned>(static_cast<unsigned char>(c)));
+  };
+  const auto appendValid = [&](std::string_view valid) {
+    for (const char c : valid) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+        escape(c);
+      } else {
+        out += c;
+      }
+    }
+  };
   for (;;) {
     const std::size_t bad = FindInvalidUtf8(text);
     if (bad == std::string_view::npos) break;
-    out.append(text.substr(0, bad));
-    out += fmt::format("\\x{:02X}", static_cast<unsigned>(static_cast<unsigned char>(text[bad])));
+    appendValid(text.substr(0, bad));
+    escape(text[bad]);
     text.remove_prefix(bad + 1);
   }
-  out.append(text);
+  appendValid(text);
   return out;
 }
 
@@ -86,7 +100,7 @@ bool VariableSpecReader::Read(const json& entry, DictionaryVariableSpec& spec, s
     } else {
       error = fmt::format("unknown key \"{}\" (the keys are name, type, width, decimals, label, value_labels, "
                           "missing and measure)",
-                          key);
+                          Printable(key));
       return false;
     }
     if (!ok) return false;
@@ -157,7 +171,7 @@ bool VariableSpecReader::ReadMissing(const json& v, DictionaryVariableSpec& spec
     } else if (key == "range") {
       if (!ReadRange(value, spec, error)) return false;
     } else {
-      error = fmt::format("unknown key \"{}\" in \"missing\" (the keys are values and range)", key);
+      error = fmt::format("unknown key \"{}\" in \"missing\" (the keys are values and range)", Printable(key));
       return false;
     }
   }
@@ -174,7 +188,8 @@ bool VariableSpecReader::ReadRange(const json& v, DictionaryVariableSpec& spec, 
   bool any = false;
   for (const auto& [key, value] : v.items()) {
     if (key != "low" && key != "high") {
-      error = fmt::format("unknown key \"{}\" in the missing-value \"range\" (the keys are low and high)", key);
+      error = fmt::format("unknown key \"{}\" in the missing-value \"range\" (the keys are low and high)",
+                          Printable(key));
       return false;
     }
     if (!value.is_number()) {
@@ -215,7 +230,7 @@ bool VariableSpecReader::ReadMeasure(const json& v, DictionaryVariableSpec& spec
 }
 
 std::string Where(const std::string& path, std::string_view variable) {
-  return fmt::format("{}, variable {}", path, variable);
+  return fmt::format("{}, variable {}", path, Printable(variable));
 }
 
 // Checks one variable's entry against the variable the data gave it and
@@ -443,7 +458,8 @@ FileResult<DataDictionaryFile> ParseDictionaryText(std::string_view text, const 
       variables = &value;
     } else {
       return Result::Failure(
-          fmt::format("{}: unknown key \"{}\" (the keys of the dictionary are label and variables).", path, key));
+          fmt::format("{}: unknown key \"{}\" (the keys of the dictionary are label and variables).", path,
+                      Printable(key)));
     }
   }
   if (variables == nullptr || !variables->is_array()) return Result::Failure(shape);

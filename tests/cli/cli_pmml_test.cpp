@@ -99,6 +99,15 @@ const std::vector<PmmlCase>& Cases() {
        "KORVEL breaks BY wool tension WITH x /MODEL wool tension x DISTRIBUTION=POISSON LINK=LOG "
        "/SAVE MEANPRED /OUTFILE MODEL='@model'.",
        "", "", false},
+      {"GEEBinomialExchangeable", "reference/gee_binomial_exchangeable_respiratory.csv",
+       "KORVEL outcome (REFERENCE=FIRST) BY treat sex WITH age baseline /MODEL treat sex age baseline "
+       "DISTRIBUTION=BINOMIAL LINK=LOGIT /REPEATED SUBJECT=center id WITHINSUBJECT=visit CORRTYPE=EXCHANGEABLE "
+       "/SAVE MEANPRED /OUTFILE MODEL='@model'.",
+       "", "", false},
+      {"GEEOrdinalExchangeable", "reference/gee_ordinal_exchangeable_koch.csv",
+       "KORVEL y BY trt WITH day /MODEL trt day DISTRIBUTION=MULTINOMIAL LINK=CUMLOGIT "
+       "/REPEATED SUBJECT=id WITHINSUBJECT=wave CORRTYPE=EXCHANGEABLE /SAVE MEANPRED /OUTFILE MODEL='@model'.",
+       "", "", true},
   };
   return cases;
 }
@@ -144,6 +153,16 @@ TEST_P(PmmlExport, ConsumerReproducesTheSavedPredictions) {
     SCOPED_TRACE(file);
     const Scorer scorer(file);
     if (scorer.FunctionName() == "classification" && !pc.fbOrdinal) EXPECT_EQ(scorer.CellTarget(), "1");
+    // A GEE model's covariance is the robust one (the default of REPEATED);
+    // a non-multinomial GEE model is named "GEE".
+    const pugi::xml_node grm = scorer.Document().child("PMML").child("GeneralRegressionModel");
+    const bool gee = pc.fCommand.find("/REPEATED") != std::string::npos;
+    EXPECT_STREQ(grm.attribute("algorithmName").value(), gee && !pc.fbOrdinal ? "GEE" : "QVRM");
+    if (pc.fCommand.find("OUTFILE MODEL") != std::string::npos) {
+      EXPECT_STREQ(grm.child("PCovMatrix").attribute("type").value(), gee ? "robust" : "model");
+    } else {
+      EXPECT_FALSE(grm.child("PCovMatrix"));
+    }
     for (const Case& c : cases) {
       if (split && c.at(pc.fSplit) != tables[g]["split"][0]["value"].get<std::string>()) continue;
       const pmmltest::ScoredCase scored = scorer.Score(c);

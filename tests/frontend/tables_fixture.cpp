@@ -6,7 +6,7 @@
 
 #include "engine/QVROptimizer.h"
 #include "host/procedure/RenderJson.h"
-#include "inference/QVRAlgorithmFactory.h"
+#include "gee/algorithm/QVRAlgorithmFactory.h"
 #include "inference/QVROutputStats.h"
 
 namespace tabletest {

@@ -105,6 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "dict.json, variable entry 2: each entry must be an object with a \"name\" string."},
         DictionaryError{One(R"({"name": "sex"}, {"name": "SEX"})"), "dict.json, variable SEX: the variable is described twice."},
         DictionaryError{One(R"({"name": "age"})"), "dict.json, variable age: the data file data.csv has no variable of this name."},
+        // Keys and names are quoted on one line: a line break or carriage
+        // return in them is shown escaped.
+        DictionaryError{R"({"variables": [], "\rles": 1})",
+                        "dict.json: unknown key \"\\x0Dles\" (the keys of the dictionary are label and variables)."},
+        DictionaryError{One(R"({"name": "a\nb"})"),
+                        "dict.json, variable a\\x0Ab: the data file data.csv has no variable of this name."},
         DictionaryError{One(R"({"name": "sex", "type": "int"})"),
                         "dict.json, variable sex: \"type\" must be \"numeric\" or \"string\", not \"int\"."},
         DictionaryError{One(R"({"name": "sex", "lable": "Sex"})"),

@@ -58,7 +58,6 @@ TEST(QVRAlgorithm, NoRecordsChangeNothing) {
 
 TEST(QVRAlgorithm, InvalidSettings) {
   QVR::QVRSettings settings;  // no response: not valid
-  EXPECT_EQ(CreateAlgorithm(settings, false), nullptr);
   QVRAlgorithm algorithm(&settings);
   QVRStatus status;
   EXPECT_TRUE(algorithm.GetStatus(status).HasCode(ErrorCode::InvalidSettings));
@@ -71,8 +70,7 @@ TEST(QVRAlgorithm, InvalidSettings) {
 
 TEST(QVRAlgorithm, SlotsThatNeedABuiltModel) {
   Data data("poisson_log_warpbreaks");
-  std::unique_ptr<IQVRAlgorithm> algorithm = CreateAlgorithm(data.fSettings, false);
-  ASSERT_NE(algorithm, nullptr);
+  std::unique_ptr<IQVRAlgorithm> algorithm = std::make_unique<QVRAlgorithm>(&data.fSettings);
   MCCommon::MemoryRecordIter records(data.fCsv.fvRecords);
   QVRStatus status;
   const QVROutputStats earlier;
@@ -291,42 +289,6 @@ TEST(QVRAlgorithm, SkippedPostEstimationStillReportsTheFit) {
   EXPECT_EQ(out->fpTypeIIIModelTestStats, nullptr);
   algorithm.SetOption(7);
   EXPECT_EQ(algorithm.GetOption(), 7);
-}
-
-TEST(CreateAlgorithm, ChoosesByModelType) {
-  Data data("poisson_log_warpbreaks");
-  EXPECT_NE(dynamic_cast<QVRAlgorithm*>(CreateAlgorithm(data.fSettings, false).get()), nullptr);
-  // Repeated measures: no component in this library.
-  data.fSettings.SetModelType(QVR::ModelType::GEE);
-  data.fSettings.AddSubject(1, 2);
-  ASSERT_TRUE(data.fSettings.IsValid());
-  EXPECT_EQ(CreateAlgorithm(data.fSettings, false), nullptr);
-}
-
-TEST(CreateAlgorithm, InnerModelOfRepeatedMeasures) {
-  struct Case {
-    int32_t maxIter;
-    bool supplied;
-    bool initParams;
-    QVR::ChiSquareType chi;
-    QVR::AnalysisType analysis;
-    bool inner;
-  };
-  using C = QVR::ChiSquareType;
-  using A = QVR::AnalysisType;
-  const Case cases[] = {
-      {100, false, false, C::Wald, A::None, true},          {0, false, false, C::LikelihoodRatio, A::Both, false},
-      {0, true, false, C::Wald, A::Both, false},             {0, true, false, C::LikelihoodRatio, A::None, false},
-      {0, true, false, C::LikelihoodRatio, A::TypeIII, true}, {0, false, true, C::LikelihoodRatio, A::TypeI, true},
-  };
-  for (const Case& c : cases) {
-    QVR::QVRSettings s;
-    s.SetMaxIter(c.maxIter);
-    if (c.initParams) s.SetInitParams({1.0});
-    s.SetChiSquareType(c.chi);
-    s.SetAnalysisType(c.analysis);
-    EXPECT_EQ(NeedsInnerModel(s, c.supplied), c.inner) << c.maxIter << c.supplied << c.initParams;
-  }
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 #include "engine/QVRSettings.h"
 #include "host/math/MCMemoryRecordIter.h"
 #include "inference/QVRAlgorithm.h"
-#include "inference/QVRAlgorithmFactory.h"
 #include "inference/QVROutputStats.h"
 #include "tests/support/reference_fixture.h"
 
@@ -41,8 +40,9 @@ inline QVR::QVRSettings FixtureSettings(const nlohmann::json& model, const CsvDa
   return s;
 }
 
-// A component made by the factory, with its settings and records, read and
-// built in the front end's order (CreateAlgorithm, ReadData, NewPass, Build).
+// An ordinary-model component with its settings and records, read and built
+// in the front end's order (ReadData, NewPass, Build); null for settings the
+// component factory would refuse.
 struct BuiltModel {
   QVR::QVRSettings fSettings;
   MCCommon::MemoryRecordIter fIterator;
@@ -52,8 +52,8 @@ struct BuiltModel {
 
   BuiltModel(QVR::QVRSettings settings, std::vector<MCCommon::Record> records)
       : fSettings(std::move(settings)), fIterator(std::move(records)) {
-    fpAlgorithm = CreateAlgorithm(fSettings, false);
-    if (!fpAlgorithm) return;
+    if (!fSettings.IsValid()) return;
+    fpAlgorithm = std::make_unique<QVRAlgorithm>(&fSettings);
     fpAlgorithm->ReadData(fReadStatus, &fIterator);
     fIterator.NewPass();
     fpAlgorithm->Build(fBuildStatus, &fIterator);

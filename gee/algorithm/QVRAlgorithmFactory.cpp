@@ -1,6 +1,7 @@
-#include "inference/QVRAlgorithmFactory.h"
+#include "gee/algorithm/QVRAlgorithmFactory.h"
 
 #include "engine/QVRSettings.h"
+#include "gee/algorithm/GEEAlgorithm.h"
 #include "inference/QVRAlgorithm.h"
 
 bool NeedsInnerModel(const QVR::QVRSettings& settings, bool initialValuesSupplied) {
@@ -10,11 +11,10 @@ bool NeedsInnerModel(const QVR::QVRSettings& settings, bool initialValuesSupplie
   return settings.GetAnalysisType() != QVR::AnalysisType::None;
 }
 
-std::unique_ptr<IQVRAlgorithm> CreateAlgorithm(const QVR::QVRSettings& settings, bool /*initialValuesSupplied*/) {
+std::unique_ptr<IQVRAlgorithm> CreateAlgorithm(const QVR::QVRSettings& settings, bool initialValuesSupplied) {
   if (!settings.IsValid()) return nullptr;
   if (settings.IsQVRM()) return std::make_unique<QVRAlgorithm>(&settings);
-  // Repeated measures: the GEE component (with an inner QVRAlgorithm when
-  // NeedsInnerModel says so) lives in gee/, above this library; until it
-  // exists there is no component for such settings.
-  return nullptr;
+  std::unique_ptr<QVRAlgorithm> inner;
+  if (NeedsInnerModel(settings, initialValuesSupplied)) inner = std::make_unique<QVRAlgorithm>(&settings);
+  return std::make_unique<GEEAlgorithm>(&settings, std::move(inner));
 }

@@ -1,0 +1,21 @@
+// The table "Working Correlation Matrix" (PRINT WORKINGCORR, with REPEATED):
+// R at the estimates, one row and one column per measurement (combination of
+// the within-subject levels, labelled "[ a = 1* b = 2 ]"; the position number
+// without within-subject variables). An ordinal multinomial model has one row
+// and column per measurement and cumulative category. Footnotes: the equal
+// spacing that AR(1) and m-dependent assume, a ridge added to make R positive
+// definite, and for the multinomial the identity diagonal blocks and the
+// dependent variable.
+#pragma once
+
+class BpPivotTable;
+class BpProcedure;
+struct KVLTableContext;
+struct GEEResults;
+
+namespace KVLTableWorkingCorrelation {
+
+// Null (no table) without WORKINGCORR or without an estimated R.
+BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const GEEResults* results);
+
+} // namespace KVLTableWorkingCorrelation

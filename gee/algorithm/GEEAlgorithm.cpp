@@ -1,0 +1,349 @@
+#include "gee/algorithm/GEEAlgorithm.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/QVROptimizerForQVRM.h"
+#include "engine/QVRSettings.h"
+#include "gee/estimation/GEEOptimizer.h"
+#include "gee/inference/GEEInference.h"
+#include "gee/quasilikelihood/GEEGoodnessOfFit.h"
+#include "gee/subjects/GEEDesignMatrix.h"
+#include "host/math/MCComponentDisplay.h"
+#include "inference/QVRAlgorithm.h"
+#include "inference/QVROutputStats.h"
+#include "inference/emmeans/QVRMarginals.h"
+#include "inference/emmeans/QVRObservedCells.h"
+#include "inference/pmml/QVRPMMLFromFit.h"
+#include "inference/scores/QVRScoreStats.h"
+
+using QVR::ErrorCode;
+using QVR::QVRStatus;
+
+namespace {
+QVRStatus Error(ErrorCode code) { return QVRStatus(code, false); }
+
+// The scale estimated by maximum likelihood for a family with a free scale:
+// the independence model then carries log φ in its information, and Ω_I of
+// QIC comes from a pass at the GEE estimates instead.
+bool ScaleEstimated(const QVR::QVRSettings& s) {
+  using D = QVR::DistributionType;
+  const D d = s.GetDistType();
+  return s.GetScaleType() == QVR::ScaleType::MLE && (d == D::Normal || d == D::Gamma || d == D::InverseGaussian);
+}
+} // namespace
+
+GEEAlgorithm::GEEAlgorithm(const QVR::QVRSettings* settings, std::unique_ptr<QVRAlgorithm> independence)
+    : fpSettings(settings),
+      fpIndependence(std::move(independence)),
+      fCancelChecker(settings != nullptr ? settings->GetStopProcessor() : nullptr) {
+  if (settings == nullptr || !settings->IsValid() || !settings->IsGEE()) fStatus = Error(ErrorCode::InvalidSettings);
+}
+
+GEEAlgorithm::~GEEAlgorithm() = default;
+
+std::string GEEAlgorithm::GetVersion() const { return "QVRM Component Ver. 1.0"; }
+
+QVRDataSummary GEEAlgorithm::GetDataStats() const {
+  return fpDesignMatrix ? fpDesignMatrix->GetDataStats() : QVRDataSummary();
+}
+
+const QVROptimizer* GEEAlgorithm::GetOptimizer() const { return fpOptimizer.get(); }
+
+void GEEAlgorithm::ResetFit() {
+  fpScoreStats.reset();
+  fvEmmeansResults.clear();
+  fpOutputStats.reset();
+  fpGoodnessOfFit.reset();
+  fpInference.reset();
+  fpOptimizer.reset();
+}
+
+QVRStatus& GEEAlgorithm::ReadData(QVRStatus& status, MCCommon::MultiPassRecordIter* iterator) {
+  if (iterator == nullptr || !iterator->HasMore()) return status = fStatus = Error(ErrorCode::NoValidRecords);
+  if (fpSettings == nullptr || !fpSettings->IsValid() || !fpSettings->IsGEE())
+    return status = fStatus = Error(ErrorCode::InvalidSettings);
+  fbDataRead = false;
+  fvParameters.clear();
+  fvResponseCategories.clear();
+  fvEffectInfo.clear();
+  ResetFit();
+  fResults = GEEResults();
+  fpDesignMatrix = std::make_unique<GEEDesignMatrix>(*fpSettings);
+  QVRStatus read;
+  if (fpDesignMatrix->ReadSubjectRecords(read, iterator).IsError()) return status = fStatus = read;
+  fvEffectInfo = BuildEffectInfo(*fpDesignMatrix);
+  fvParameters = fpDesignMatrix->GetRegrParameters();
+  if (fpDesignMatrix->IsMultinomial()) fvResponseCategories = fpDesignMatrix->GetResponseCategories();
+  FillResults();
+  fbDataRead = true;
+  return status = fStatus = read;
+}
+
+bool GEEAlgorithm::InitialValues(QVRStatus& status, MCCommon::MultiPassRecordIter* iterator,
+                                 std::vector<double>& initial) {
+  const QVR::QVRSettings& settings = *fpSettings;
+  initial.clear();
+  if (fpIndependence) {
+    // The independence model: an ordinary fit of the same model, its
+    // estimates (original scale) and scale the starting values.
+    fpIndependence->SetSkipPostEstimation(true);
+    fpIndependence->DisableProgress();
+    QVRStatus inner;
+    fpIndependence->Build(inner, iterator);
+    if (inner.IsError() || inner.HasCode(ErrorCode::AllInvalidRecordsForLinkFunction)) {
+      status = inner.IsError() ? inner : Error(ErrorCode::AllInvalidRecordsForLinkFunction);
+      return false;
+    }
+    const QVROptimizer* fit = fpIndependence->GetOptimizer();
+    if (fit->HasInvalidRecords()) QVR::AddWarning(QVRStatus(ErrorCode::InvalidRecordsForLinkFunction, true), fvModelWarnings);
+    if (settings.GetDistType() == QVR::DistributionType::NegativeBinomial) fpOptimizer->SetDistParam(fit->GetK());
+    initial = fit->GetOriginalEstimates();
+    initial.push_back(settings.GetMaxIter() == 0 ? settings.GetScaleValue() : fit->GetScale());
+    return true;
+  }
+  initial = settings.GetInitParams();
+  if (static_cast<int32_t>(initial.size()) == fpOptimizer->GetNParams() &&
+      settings.GetScaleType() == QVR::ScaleType::Fixed) {
+    initial.push_back(settings.GetScaleValue());
+  }
+  if (initial.empty()) {
+    status = Error(ErrorCode::InitialValueFailed);
+    return false;
+  }
+  return true;
+}
+
+QVRStatus& GEEAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter* iterator) {
+  if (iterator == nullptr || !iterator->HasMore()) return status = fStatus = Error(ErrorCode::NoValidRecords);
+  fStatus = QVRStatus();
+  if (!fbDataRead && ReadData(fStatus, iterator).IsError()) return status = fStatus;
+  if (!fbDataRead) return status = fStatus;
+  fStatus = QVRStatus();
+  fvModelWarnings.clear();
+  fvTestWarnings.clear();
+  fvEmmeansWarnings.clear();
+  ResetFit();
+  if (!iterator->NewPass()) return status = fStatus = Error(ErrorCode::CantReadFile);
+  if (!fpDesignMatrix->IsRegrouped()) fpDesignMatrix->SetIterator(iterator);
+
+  fpOptimizer = std::make_unique<GEEOptimizer>(*fpDesignMatrix);
+  std::vector<double> initial;
+  QVRStatus step;
+  if (!InitialValues(step, iterator, initial)) return status = fStatus = step;
+  if (fpOptimizer->SetInitialParameters(step, initial).IsError()) {
+    if (!step.IsCancelled()) step = Error(ErrorCode::InitialValueFailed);
+    return status = fStatus = step;
+  }
+
+  QVRStatus fit;
+  fpOptimizer->Fit(fit);
+  if (fit.IsError() && fpOptimizer->IsFirstPassFailed() && fpIndependence) {
+    // The independence model's own error says more, when it has one.
+    QVRStatus inner;
+    if (fpIndependence->GetStatus(inner).IsError()) fit = inner;
+  }
+  if (!fit.IsError() && fpOptimizer->GetScale() > 0.0) fpOptimizer->ComputeMiddle(fit);
+  for (const QVRStatus& warning : fpOptimizer->GetWarnings()) QVR::AddWarning(warning, fvModelWarnings);
+  fStatus = fit;
+  if (!fStatus.IsError() && fpOptimizer->GetScale() > 0.0) PostEstimation();
+  if (!fStatus.IsError() && fpInference && fpSettings->GetNEmmeans() > 0) {
+    QVRStatus means;
+    if (ComputeMarginalMeans(means).IsCancelled()) fStatus = means;
+  }
+  FillResults();
+  if (!fStatus.IsError() && !fvModelWarnings.empty()) fStatus = fvModelWarnings.back();
+  return status = fStatus;
+}
+
+void GEEAlgorithm::PostEstimation() {
+  fpInference = std::make_unique<GEEInference>(*fpOptimizer);
+  QVRStatus step;
+  QVR::AddWarning(fpInference->ComputeCovariance(step), fvModelWarnings);
+  QVR::AddWarning(fpInference->ComputeParameterStats(step), fvModelWarnings);
+  if (fpSettings->GetAnalysisType() != QVR::AnalysisType::None) {
+    QVRStatus tests;
+    fpInference->ComputeEffectTests(tests, fvTestWarnings);
+    // The likelihood-ratio chi-square type of a GEE model: generalized
+    // score tests on the hypotheses of the Wald tests.
+    if (fpSettings->GetChiSquareType() == QVR::ChiSquareType::LikelihoodRatio &&
+        fpInference->ComputeScoreTests(tests, fvTestWarnings).IsCancelled()) {
+      fStatus = tests;
+      return;
+    }
+  }
+  if (!fpDesignMatrix->IsMultinomial()) ComputeCriteria();
+}
+
+void GEEAlgorithm::ComputeCriteria() {
+  // Ω_I: the independence model's information at its own estimates, unless
+  // it carries an estimated scale (then one independence pass at the GEE
+  // estimates); both on the original scale like the robust covariance.
+  const int32_t p = fpOptimizer->GetNParams();
+  MCSymMatrix omegaI;
+  QVRStatus step;
+  if (fpIndependence && fpIndependence->IsModelBuilt() && !ScaleEstimated(*fpSettings)) {
+    fpIndependence->GetFittedOptimizer()->GetOriginalHessian().ExtractFirstNRows(p, omegaI);
+  } else {
+    MCSymMatrix information;
+    if (fpOptimizer->IndependenceInformation(step, information).IsError()) {
+      QVR::AddWarning(QVRStatus(ErrorCode::PostEstimation, true), fvModelWarnings);
+      return;
+    }
+    if (fpDesignMatrix->IsTransformed()) {
+      information.ComputeRTransSR(fpDesignMatrix->GetTransformT(), omegaI);
+    } else {
+      omegaI = information;
+    }
+  }
+  fpGoodnessOfFit = std::make_unique<GEEGoodnessOfFit>(*fpSettings, fpOptimizer->GetQBetaI(),
+                                                       fpOptimizer->GetFinalRedundancy(), p);
+  if (fpGoodnessOfFit->Compute(step, omegaI, fpInference->GetRobustCovariance()).IsError())
+    QVR::AddWarning(QVRStatus(ErrorCode::PostEstimation, true), fvModelWarnings);
+}
+
+void GEEAlgorithm::FillResults() {
+  const GEEDesignMatrix& design = *fpDesignMatrix;
+  const IGEENumSubject& subjects = design.GetNumSubject();
+  fResults.fvCombinations = design.GetCombinations();
+  fResults.fNSubjects = subjects.GetNSubjects();
+  fResults.fMinClusterSize = subjects.GetMinClusterSize();
+  fResults.fMaxClusterSize = subjects.GetMaxClusterSize();
+  fResults.fNPositions = design.GetNPositions();
+  fResults.fNCategoriesPerPosition = design.IsMultinomial() ? design.GetNThresholds() : 1;
+  fResults.fCorrelationDimension = fResults.fNPositions * fResults.fNCategoriesPerPosition;
+  if (!fpOptimizer) return;
+  fResults.fWorkingCorrelation = fpOptimizer->GetWorkCorrelation();
+  fResults.fbRidgeAdded = fpOptimizer->IsRChanged();
+  if (!fpGoodnessOfFit) return;
+  fResults.fQBetaI = fpGoodnessOfFit->GetQBetaI();
+  fResults.fQIC = fpGoodnessOfFit->GetQIC();
+  fResults.fQICC = fpGoodnessOfFit->GetQICU();
+}
+
+bool GEEAlgorithm::IsModelBuilt() const {
+  return !fStatus.IsError() && fpOptimizer != nullptr && fpOptimizer->IsEstimationDone();
+}
+
+QVRStatus& GEEAlgorithm::GetOutputStats(QVRStatus& status, const QVROutputStats** outputStats) {
+  if (!IsModelBuilt() || !fpInference) {
+    if (outputStats != nullptr) *outputStats = nullptr;
+    return status = fStatus = Error(ErrorCode::ModelNotBuilt);
+  }
+  if (!fpOutputStats) {
+    auto stats = std::make_unique<QVROutputStats>();
+    const GEEDesignMatrix& design = *fpDesignMatrix;
+    for (const DataStat& covariate : design.GetDataStatistics().fvCovariates) stats->fMeanValues.push_back(covariate.fMean);
+    stats->fParamStats = fpInference->GetParameterStats();
+    for (const QVRRegrParameterStats& s : stats->fParamStats) stats->fParamEstimates.push_back(s.fEstimate);
+    stats->fParameters = fvParameters;
+    stats->fPopulationSize = design.GetSumWeights();
+    stats->fCovariance = fpInference->GetCovariance();
+    stats->fCorrelation = fpInference->GetCorrelation();
+    stats->fpHessianMatrix = &fpOptimizer->GetOriginalHessian();
+    stats->fGradientVector = fpOptimizer->GetOriginalGradient();
+    const bool score = fpSettings->GetChiSquareType() == QVR::ChiSquareType::LikelihoodRatio;
+    stats->fpTypeIModelTestStats =
+        score ? fpInference->GetTypeIScoreTestStats() : fpInference->GetTypeIModelTestStats();
+    stats->fpTypeIIIModelTestStats =
+        score ? fpInference->GetTypeIIIScoreTestStats() : fpInference->GetTypeIIIModelTestStats();
+    stats->fRedundancy = fpOptimizer->GetFinalRedundancy();
+    stats->fFactorCounts = design.GetFactorCounts();
+    stats->fEventsCount = design.GetEventsCount();
+    stats->fDataStats = design.GetDataStatistics();
+    stats->fNCriteriaParams = fpOptimizer->GetNNonRedundantParams();
+    fpOutputStats = std::move(stats);
+  }
+  if (outputStats != nullptr) *outputStats = fpOutputStats.get();
+  return status = fStatus = QVRStatus();
+}
+
+QVRStatus& GEEAlgorithm::ComputeMarginalMeans(QVRStatus& status) {
+  // The statistics are made here when not yet; the component status they
+  // set is the fit's again afterwards.
+  const QVRStatus fitStatus = fStatus;
+  const QVROutputStats* stats = nullptr;
+  GetOutputStats(status, &stats);
+  fStatus = fitStatus;
+  if (status.IsError() || stats == nullptr) return status;
+  const auto p = static_cast<int32_t>(fvParameters.size());
+  QVRMarginalsModel model;
+  model.fpSettings = fpSettings;
+  model.fvParameters = fvParameters;
+  model.fvEstimates.assign(stats->fParamEstimates.begin(),
+                           stats->fParamEstimates.begin() + std::min<size_t>(p, stats->fParamEstimates.size()));
+  model.fvEstimates.resize(static_cast<size_t>(p), 0.0);
+  // Robust or model-based, as the fit reports it.
+  model.fCovariance = fpInference->GetCovariance();
+  model.fvCovariateMeans = stats->fMeanValues;
+  if (fpSettings->GetLinkType() == QVR::LinkType::NegativeBinomial) model.fLinkParameter = fpOptimizer->GetK();
+  model.fbCompleteDesign = fpDesignMatrix->IsComplete();
+  model.fpCancelChecker = &fCancelChecker;
+  MCCommon::MultiPassRecordIter* records = fpDesignMatrix->GetIterator();
+  if (!model.fbCompleteDesign) {
+    if (records == nullptr) return status = Error(ErrorCode::CantReadFile);
+    if (CollectObservedCells(status, *fpDesignMatrix, *records, &fCancelChecker, model.fvObservedCells).IsError())
+      return status;
+  }
+  return ComputeAllEmmeans(status, std::move(model), fvEmmeansWarnings, fvEmmeansResults);
+}
+
+const QVREmmeansResult* GEEAlgorithm::GetEmmeans(int32_t index) {
+  if (!IsModelBuilt()) {
+    fStatus = Error(ErrorCode::ModelNotBuilt);
+    return nullptr;
+  }
+  if (index < 0 || index >= static_cast<int32_t>(fvEmmeansResults.size())) {
+    QVRStatus invalid(ErrorCode::InvalidEmmeansIndex, true);
+    invalid.SetIntParam(0, index);
+    QVR::AddWarning(invalid, fvEmmeansWarnings);
+    return nullptr;
+  }
+  return &fvEmmeansResults[static_cast<size_t>(index)];
+}
+
+QVRStatus& GEEAlgorithm::Score(QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
+                               const int32_t* scoreType) {
+  if (!IsModelBuilt()) return status = Error(ErrorCode::ModelNotBuilt);
+  if (!fpScoreStats) {
+    fpScoreStats = std::make_unique<QVRScoreStats>(*fpSettings, *fpDesignMatrix);
+    fpScoreStats->SetParameters(fpOptimizer->GetOriginalEstimates());
+    if (fpInference) fpScoreStats->SetCovariance(fpInference->GetCovariance());
+    fpScoreStats->SetScale(fpOptimizer->GetScale());
+    if (fpSettings->GetDistType() == QVR::DistributionType::NegativeBinomial) fpScoreStats->SetK(fpOptimizer->GetK());
+    fpScoreStats->SetNNonRedundant(fpOptimizer->GetNNonRedundantParams());
+  }
+  if (scoreType != nullptr && fpScoreStats->SetScoreType(status, *scoreType).IsError()) {
+    status = Error(ErrorCode::InvalidScoreType);
+    if (!fStatus.IsError()) fStatus = status;
+    return status;
+  }
+  if (!fpScoreStats->IsScoreTypeValid()) return status = Error(ErrorCode::NoScoreSettings);
+  if (output == nullptr) return status = Error(ErrorCode::InternalError);
+  return fpScoreStats->ScoreBasic(status, record, *output);
+}
+
+QVRStatus& GEEAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata* metadata, std::ostream& output,
+                                     bool withCovariance) {
+  if (!IsModelBuilt()) return status = fStatus = Error(ErrorCode::ModelNotBuilt);
+  if (metadata == nullptr) return status = fStatus = Error(ErrorCode::InvalidSettings);
+  const QVROutputStats* stats = nullptr;
+  if (GetOutputStats(status, &stats).IsError()) return status;
+  // The covariance of the GEE estimates is the one the tables show: robust
+  // (sandwich) or model-based as the settings ask.
+  const QVRPMMLFit fit{fpSettings,
+                       &fvParameters,
+                       stats,
+                       fpOptimizer->GetInitialRedundancy(),
+                       fpOptimizer->GetK(),
+                       fpSettings->GetGEECovEstimator() == QVR::CovEstimatorType::Robust,
+                       true};
+  return status = fStatus = ExportFittedPMML(status, fit, *metadata, output, withCovariance);
+}
+
+void GEEAlgorithm::Display(const MCComponentDisplay::DisplayContext& display) const {
+  display.DisplayStart("GEEAlgorithm");
+  DisplayEffectInfo(display, fvEffectInfo);
+  for (const std::vector<int32_t>& combination : fResults.fvCombinations) display.DisplayIV("combination", combination);
+  display.DisplayEnd("GEEAlgorithm");
+}
