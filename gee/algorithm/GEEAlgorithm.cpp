@@ -14,6 +14,7 @@
 #include "inference/QVROutputStats.h"
 #include "inference/emmeans/QVRMarginals.h"
 #include "inference/emmeans/QVRObservedCells.h"
+#include "inference/pmml/QVRPMMLFromFit.h"
 #include "inference/scores/QVRScoreStats.h"
 
 using QVR::ErrorCode;
@@ -322,9 +323,22 @@ QVRStatus& GEEAlgorithm::Score(QVRStatus& status, const MCCommon::Record& record
   return fpScoreStats->ScoreBasic(status, record, *output);
 }
 
-QVRStatus& GEEAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata*, std::ostream&, bool) {
+QVRStatus& GEEAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata* metadata, std::ostream& output,
+                                     bool withCovariance) {
   if (!IsModelBuilt()) return status = fStatus = Error(ErrorCode::ModelNotBuilt);
-  return status = fStatus = Error(ErrorCode::OutputFileError);
+  if (metadata == nullptr) return status = fStatus = Error(ErrorCode::InvalidSettings);
+  const QVROutputStats* stats = nullptr;
+  if (GetOutputStats(status, &stats).IsError()) return status;
+  // The covariance of the GEE estimates is the one the tables show: robust
+  // (sandwich) or model-based as the settings ask.
+  const QVRPMMLFit fit{fpSettings,
+                       &fvParameters,
+                       stats,
+                       fpOptimizer->GetInitialRedundancy(),
+                       fpOptimizer->GetK(),
+                       fpSettings->GetGEECovEstimator() == QVR::CovEstimatorType::Robust,
+                       true};
+  return status = fStatus = ExportFittedPMML(status, fit, *metadata, output, withCovariance);
 }
 
 void GEEAlgorithm::Display(const MCComponentDisplay::DisplayContext& display) const {
