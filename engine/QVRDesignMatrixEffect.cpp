@@ -32,7 +32,7 @@ QVRDesignMatrixEffect::QVRDesignMatrixEffect(const QVR::QVRModelEffect& effect, 
   }
 }
 
-double QVRDesignMatrixEffect::ComputeValue(MCCommon::RecordView record) const {
+double QVRDesignMatrixEffect::ComputeProduct(MCCommon::RecordView record) const {
   double product = 1.0;
   for (size_t i = 0; i < fvCovariates.size(); ++i) {
     double term = record[fvCovariates[i]];

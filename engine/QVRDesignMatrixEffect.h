@@ -51,7 +51,13 @@ class QVRDesignMatrixEffect {
 
   // The product of the covariate powers of a record, or the missing value
   // when a power or product overflows. The record must hold the columns.
-  double ComputeValue(MCCommon::RecordView record) const;
+  // A factor effect's value is 1 and a single covariate's its value, read
+  // here without the general loop.
+  double ComputeValue(MCCommon::RecordView record) const {
+    if (fvCovariates.empty()) return 1.0;
+    if (fvCovariates.size() == 1 && fvMultiplicities[0] == 1) return record[fvCovariates[0]];
+    return ComputeProduct(record);
+  }
   // Position (0 … size − 1) of the record's combination, −1 when the
   // combination was not seen in the first pass. allCodes are the design
   // matrix's factor codes of the record.
@@ -87,6 +93,7 @@ class QVRDesignMatrixEffect {
  private:
   static constexpr int32_t kMaxInlineWords = 4;
   int32_t FindPositionLong(const int32_t* allCodes) const;
+  double ComputeProduct(MCCommon::RecordView record) const;
 
   std::vector<int32_t> fvFactors;
   std::vector<int32_t> fvFactorSizes;

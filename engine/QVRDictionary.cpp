@@ -73,8 +73,7 @@ int32_t QVRDictionary::Add(const uint64_t* key) {
   return entry;
 }
 
-int32_t QVRDictionary::Find(const uint64_t* key) const {
-  if (!fvDirect.empty()) return key[0] < fvDirect.size() ? fvDirect[key[0]] : -1;
+int32_t QVRDictionary::FindHashed(const uint64_t* key) const {
   size_t slot = Hash(key) & fMask;
   while (fvSlots[slot] >= 0) {
     if (Equal(fvSlots[slot], key)) return fvSlots[slot];

@@ -30,7 +30,10 @@ class QVRDictionary {
   // numbers are insertion indices; adding after Finalize is refused (−1).
   int32_t Add(const uint64_t* key);
   // The entry number of the key, or −1 when absent.
-  int32_t Find(const uint64_t* key) const;
+  int32_t Find(const uint64_t* key) const {
+    if (!fvDirect.empty()) return key[0] < fvDirect.size() ? fvDirect[key[0]] : -1;
+    return FindHashed(key);
+  }
 
   // Sorts the keys and renumbers them; the insertion index of a sorted entry
   // stays available through GetOriginalIndex. A one-word dictionary whose
@@ -48,6 +51,7 @@ class QVRDictionary {
   void Clear();
 
  private:
+  int32_t FindHashed(const uint64_t* key) const;
   uint64_t Hash(const uint64_t* key) const;
   bool Equal(int32_t entry, const uint64_t* key) const;
   void Rehash(size_t capacity);

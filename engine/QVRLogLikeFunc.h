@@ -26,8 +26,11 @@
 #include <span>
 
 #include "engine/QVREnums.h"
+#include "engine/passes/QVRLineVector.h"
 
-class IQVRLogLikeFunc {
+// Each object takes whole cache lines: the copies that the threads of a pass
+// add their records into never share a line.
+class alignas(kQVRCacheLine) IQVRLogLikeFunc {
  public:
   explicit IQVRLogLikeFunc(double numberOfCases = 0.0) : fNCases(numberOfCases) {}
   virtual ~IQVRLogLikeFunc() = default;

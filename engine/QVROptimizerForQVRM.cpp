@@ -352,6 +352,7 @@ QVRStatus& QVROptimizerForQVRM::ComputeInitialValues(QVRStatus& status) {
   if (fbKMLE) fK = MCMV::IsMissing(fSettings.GetInitDistParam()) ? 1.0 : fSettings.GetInitDistParam();
   if (fbKMLE && !fpLLGradHessian->SetK(fK)) return status = Error(ErrorCode::InitialParameterNumberInvalid);
   fbExpectedHessian = UseExpectedHessian(0);
+  fStartEvaluation.fbValid = false;
 
   if (!init.empty()) {
     // p values, then φ when it is estimated (k starts at fInitDistParam).
@@ -381,7 +382,13 @@ QVRStatus& QVROptimizerForQVRM::ComputeInitialValues(QVRStatus& status) {
   // Log-likelihood, gradient and information at the initial values: the
   // previous log-likelihood of the first iteration and its step.
   if (CheckPerfectFit()) return status;
-  Evaluate(status, false);
+  if (fStartEvaluation.fbValid && fStartEvaluation.fvBeta == fvBeta && fStartEvaluation.fPhi == fPhi &&
+      fStartEvaluation.fK == fK) {
+    status = fStartEvaluation.fStatus;  // the same pass, made by MoveStartIntoRange
+  } else {
+    Evaluate(status, false);
+  }
+  fStartEvaluation.fbValid = false;
   if (!status.IsError()) {
     if (InvertForStep(status).IsError()) return status;
     if (fbUnexpectedSingularity && sweptStart && RestrictInitialStep()) {
@@ -416,6 +423,19 @@ QVRStatus& QVROptimizerForQVRM::MoveStartIntoRange(QVRStatus& status) {
   const QVRStatus warning = status;
   const std::vector<double> start = fvBeta;
   QVRStatus pass;
+  // Mostly every record is in range at the start. With a fixed scale the
+  // first iteration evaluates the log-likelihood, gradient and information
+  // at this very point: that evaluation is made here, and when it finds no
+  // record out of range (it counts every record a log-likelihood pass would,
+  // and more) it is kept for the first iteration, which saves a pass.
+  // Otherwise the log-likelihood pass counts the records out of range.
+  if (!fbPhiMLE) {
+    if (Evaluate(pass, false).IsCancelled()) return status = pass;
+    if (!pass.IsError() && fNBadRecords == 0) {
+      fStartEvaluation = {true, pass, fvBeta, fPhi, fK};
+      return status = warning;
+    }
+  }
   if (Evaluate(pass, true).IsCancelled()) return status = pass;
   const int32_t badAtStart = pass.IsError() ? std::numeric_limits<int32_t>::max() : fNBadRecords;
   if (badAtStart == 0) return status = warning;

@@ -189,6 +189,15 @@ class QVROptimizerForQVRM : public QVROptimizer {
   MCBitSet fObservedRedunInfo;
   QVRLagrangeMultiplierResults fLMTest;
   int32_t fNBadRecords = 0;
+  // The full evaluation MoveStartIntoRange made at the start (β, φ and k as
+  // recorded here), which the first iteration takes instead of its own pass.
+  struct StartEvaluation {
+    bool fbValid = false;
+    QVR::QVRStatus fStatus;
+    std::vector<double> fvBeta;
+    double fPhi = 0.0;
+    double fK = 0.0;
+  } fStartEvaluation;
   bool fbTestMode;
   bool fbCanonical;
   bool fbClosedForm = false;

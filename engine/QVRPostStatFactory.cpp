@@ -12,7 +12,7 @@ using QVR::QVRStatus;
 
 // The record pass: per chunk, copies of the family's sums.
 struct QVRPostStatFactory::Passes {
-  struct Slot {
+  struct alignas(kQVRCacheLine) Slot {
     const QVRPostStatFactory& fOwner;
     std::unique_ptr<IQVRLogLikeFunc> fpLogLike;
     std::unique_ptr<IQVRDevianceFunc> fpDeviance;

@@ -19,7 +19,7 @@ inline bool Usable(double value, uint32_t status) { return status == 0 && !MCMV:
 // The weighted cross products of one chunk: [u z]′W[u z] and u′Ωu over
 // every position (the least-squares passes accumulate all parameters).
 struct QVRPreStatFactory::Passes {
-  struct Slot {
+  struct alignas(kQVRCacheLine) Slot {
     const QVRPreStatFactory& fOwner;
     QVRCrossProducts fSSCP;
     QVRCrossProducts fXOmegaX;

@@ -33,7 +33,7 @@ struct QVRStatFactory::Passes {
   bool fbLLOnly = false;
 
   // Log-likelihood, gradient and information.
-  struct LikelihoodSlot {
+  struct alignas(kQVRCacheLine) LikelihoodSlot {
     const QVRStatFactory& fOwner;
     std::unique_ptr<IQVRLogLikeFunc> fpLogLike;
     std::unique_ptr<QVRAccumStats> fpMultinomial;
@@ -83,7 +83,7 @@ struct QVRStatFactory::Passes {
   };
 
   // The kernel and the scale derivatives alone.
-  struct ScaleSlot {
+  struct alignas(kQVRCacheLine) ScaleSlot {
     const QVRStatFactory& fOwner;
     std::unique_ptr<IQVRLogLikeFunc> fpLogLike;
     double fD1 = 0.0;
@@ -125,7 +125,7 @@ struct QVRStatFactory::Passes {
   };
 
   // The Tweedie series window: the extremes over the records.
-  struct TweedieSlot {
+  struct alignas(kQVRCacheLine) TweedieSlot {
     const QVRStatFactory& fOwner;
     std::unique_ptr<IQVRLogLikeFunc> fpLogLike;
 

@@ -36,6 +36,12 @@ class qvrpackedint {
   void Pack(const int32_t* values, uint64_t* units) const;
   // The same with values[i] read as allValues[slots[i]] (no gathered copy).
   void PackGathered(const int32_t* allValues, const int32_t* slots, uint64_t* units) const {
+    if (fNUnits == 1) {  // the usual case, without a loop to clear the units
+      uint64_t unit = 0;
+      for (int32_t i = 0; i < fSize; ++i) unit += static_cast<uint64_t>(allValues[slots[i]] - fLowerBound) * fvProducts[i];
+      units[0] = unit;
+      return;
+    }
     for (int32_t u = 0; u < fNUnits; ++u) units[u] = 0;
     for (int32_t i = 0; i < fSize; ++i)
       units[fvUnitIndices[i]] += static_cast<uint64_t>(allValues[slots[i]] - fLowerBound) * fvProducts[i];

@@ -2,14 +2,15 @@
 // read before the fits, the matrix data set of OUTFILE COVB or CORB written
 // after them, and the last pass that scores every used case of every fitted
 // split group into the SAVE variables.
-#include <filesystem>
 
 #include "frontend/KVLDriverRun.h"
 #include "frontend/KVLProcAdapter.h"
+#include "frontend/KVLSameFile.h"
 #include "frontend/KVLTableLabels.h"
 #include "frontend/KVLTableNotes.h"
 #include "frontend/matrixfile/KVLInitialValuesReader.h"
 #include "frontend/matrixfile/KVLMatrixFileWriter.h"
+#include "frontend/pmml/KVLModelFile.h"
 #include "frontend/savevars/KVLSavedVariables.h"
 #include "engine/QVRStatFactoryFamily.h"
 #include "host/procedure/DataSetFile.h"
@@ -25,14 +26,6 @@ namespace {
 // as the data file of its name.
 std::string TargetPath(const SysFileSpec& spec) {
   return spec.fbIsDataSet ? spec.fDataSetName + ".csv" : spec.fPath;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  namespace fs = std::filesystem;
-  if (a.empty() || b.empty()) return false;
-  std::error_code ec;
-  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
 // Cases between two polls of the cancellation and two reports to the
@@ -132,7 +125,9 @@ void KVLDriverRun::FinishFiles() {
   if (!Stopped()) SavePass();
   fProcedure.ClearSplit();
   fStatusMessages.SetSplit(false, {});
-  if (!Stopped()) KVLTableNotes::AddFiles(fProcedure, fSpecs);
+  if (Stopped()) return;
+  KVLTableNotes::AddFiles(fProcedure, fSpecs);
+  if (fpModelFile) fpModelFile->AddNotes(fProcedure);
 }
 
 void KVLDriverRun::WriteMatrixFile() {
@@ -142,7 +137,7 @@ void KVLDriverRun::WriteMatrixFile() {
   fStatusMessages.SetSplit(false, {});
   std::string problem;
   for (const std::string& reserved : fHost.fvReservedFiles) {
-    if (SameFile(path, reserved) || SameFile(DictionaryPathBeside(path), reserved)) {
+    if (KVLSameFile(path, reserved) || KVLSameFile(DictionaryPathBeside(path), reserved)) {
       problem = "The matrix file " + path + " (or its dictionary " + DictionaryPathBeside(path) +
                 ") would replace " + reserved + ", which this run reads or writes itself; name another file.";
       break;

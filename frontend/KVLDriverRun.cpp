@@ -127,8 +127,8 @@ KVLRunOutcome KVLDriverRun::Run() {
     if (!Stopped()) PrepareFiles();
     fpIter->Rewind();
     if (!Stopped()) ThirdPass();
-    if (!Stopped()) FinishFiles();
     if (!Stopped()) CompleteModelFile();
+    if (!Stopped()) FinishFiles();
   }
   fProcedure.ClearSplit();
   if (fpModelInfo != nullptr && !Stopped()) fpModelInfo->AddLinkInformation(fProcedure);

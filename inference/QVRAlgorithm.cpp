@@ -6,7 +6,7 @@
 #include "engine/QVRDesignMatrix.h"
 #include "engine/QVROptimizerForQVRM.h"
 #include "engine/QVRSettings.h"
-#include "export/QVRPMMLExporter.h"
+#include "inference/pmml/QVRPMMLFromFit.h"
 #include "host/math/MCComponentDisplay.h"
 #include "inference/QVRInference.h"
 #include "inference/QVRLMTestFactory.h"
@@ -266,23 +266,12 @@ QVRStatus& QVRAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata* me
                                      bool withCovariance) {
   if (!IsModelBuilt()) return status = fStatus = Error(ErrorCode::ModelNotBuilt);
   if (metadata == nullptr) return status = fStatus = Error(ErrorCode::InvalidSettings);
-  // The estimates and the covariance the tables show: the original scale of
-  // the parameters (back-transformed when the data were).
   const QVROutputStats* stats = nullptr;
   if (GetOutputStats(status, &stats).IsError()) return status;
-  QVRPMMLModel model;
-  model.fpSettings = fpSettings;
-  model.fpParameters = &fvParameters;
-  model.fvEstimates.assign(stats->fParamEstimates.begin(),
-                           stats->fParamEstimates.begin() +
-                               std::min(stats->fParamEstimates.size(), fvParameters.size()));
-  model.fNonRedundant = fpOptimizer->GetInitialRedundancy();
   // The ordinary model has the model-based covariance only.
-  model.fpCovariance = withCovariance ? &stats->fCovariance : nullptr;
-  if (fpSettings->GetDistType() == QVR::DistributionType::NegativeBinomial) model.fNegBinK = fpOptimizer->GetK();
-  model.fpCounts = &stats->fFactorCounts;
-  QVRPMMLExporter exporter(model, *metadata);
-  return status = fStatus = exporter.Export(status, output);
+  const QVRPMMLFit fit{fpSettings, &fvParameters, stats, fpOptimizer->GetInitialRedundancy(), fpOptimizer->GetK(),
+                       false, false};
+  return status = fStatus = ExportFittedPMML(status, fit, *metadata, output, withCovariance);
 }
 
 void QVRAlgorithm::Display(const MCComponentDisplay::DisplayContext& display) const {

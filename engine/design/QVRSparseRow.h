@@ -18,22 +18,25 @@
 // The row also holds the scratch its builder (QVRDesignMatrix::GetSparseRow)
 // needs, so that one row per thread makes row building safe to run on
 // several threads; it is sized once (QVRDesignMatrix::PrepareSparseRow) and
-// never reallocated on the per-record path.
+// never reallocated on the per-record path. The row and its buffers each take
+// whole cache lines (QVRLineVector.h), so that threads building rows side by
+// side never write into one line.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/QVRDesignMatrixRow.h"
+#include "engine/passes/QVRLineVector.h"
 
-struct QVRSparseRow : QVRRowResponse {
+struct alignas(kQVRCacheLine) QVRSparseRow : QVRRowResponse {
   int32_t fNNonZero = 0;
-  std::vector<int32_t> fvPositions;  // parameter positions, increasing
-  std::vector<double> fvValues;
+  QVRLineVector<int32_t> fvPositions;  // parameter positions, increasing
+  QVRLineVector<double> fvValues;
 
   // Builder scratch: the factor codes of the record and one packed key.
-  std::vector<int32_t> fvCodes;
-  std::vector<uint64_t> fvKey;
+  QVRLineVector<int32_t> fvCodes;
+  QVRLineVector<uint64_t> fvKey;
 
   // x′b over the row's non-zero values.
   double Dot(const double* b) const {

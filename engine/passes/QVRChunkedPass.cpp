@@ -160,16 +160,10 @@ bool QVRChunkedPass::FillChunk(QVRStatus& status, QVRRecordChunk& chunk, int64_t
   MCCommon::MultiPassRecordIter& iterator = *fDesignMatrix.GetIterator();
   chunk.Clear();
   chunk.fIndex = index;
-  while (chunk.fNRecords < fChunkRecords && iterator.HasMore()) {
-    const MCCommon::Record* record = iterator.Next();
-    if (record == nullptr) {
-      if (iterator.GetFailReason() == MCCommon::kFailCouldNotRead) {
-        status = QVRStatus(ErrorCode::CantReadFile, false);
-        return false;
-      }
-      break;
-    }
-    chunk.Append(*record);
+  chunk.fNRecords = static_cast<int32_t>(iterator.NextRecords(fChunkRecords, chunk.fvValues, chunk.fvStarts));
+  if (chunk.fNRecords < fChunkRecords && iterator.GetFailReason() == MCCommon::kFailCouldNotRead) {
+    status = QVRStatus(ErrorCode::CantReadFile, false);
+    return false;
   }
   return true;
 }
@@ -201,9 +195,11 @@ QVRStatus& QVRChunkedPass::RunSequential(QVRStatus& status, IQVRChunkWork& work)
 }
 
 QVRStatus& QVRChunkedPass::RunParallel(QVRStatus& status, IQVRChunkWork& work, int32_t nThreads) {
-  // One slot per thread and one more, so that the procedure's thread can
-  // read the next chunk while every thread computes.
-  const int32_t nSlots = nThreads + 1;
+  // Two slots per thread and one more: the procedure's thread reads the next
+  // chunks while every thread computes, and when a thread is held up (by
+  // other programs on a busy machine) the others go on with the chunks after
+  // its own instead of waiting for it to be combined first.
+  const int32_t nSlots = 2 * nThreads + 1;
   fvChunks.resize(static_cast<size_t>(nSlots));
   work.PrepareSlots(nSlots);
   Schedule schedule(nSlots);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/design/QVRSparseRow.h"
+#include "engine/passes/QVRLineVector.h"
 
 class MCSymMatrix;
 class QVRCompactSet;
@@ -14,8 +15,8 @@ class QVRCompactSet;
 // A sparse row's values at compact indices (increasing).
 struct QVRCompactRow {
   int32_t fN = 0;
-  std::vector<int32_t> fvIndex;
-  std::vector<double> fvValue;
+  QVRLineVector<int32_t> fvIndex;
+  QVRLineVector<double> fvValue;
 
   void Reserve(int32_t capacity) {
     fvIndex.resize(static_cast<size_t>(capacity));
@@ -70,5 +71,5 @@ class QVRCrossProducts {
 
  private:
   int32_t fM = 0;
-  std::vector<double> fvValues;  // column-major m × m
+  QVRLineVector<double> fvValues;  // column-major m × m
 };

@@ -68,9 +68,9 @@ class QVRLikelihoodSums {
 
   int32_t GetM() const { return fHessian.GetM(); }
   bool HasExtra() const { return fbExtra; }
-  std::vector<double>& Gradient() { return fvGradient; }
+  QVRLineVector<double>& Gradient() { return fvGradient; }
   QVRCrossProducts& Hessian() { return fHessian; }
-  std::vector<double>& ExtraRow() { return fvExtraRow; }
+  QVRLineVector<double>& ExtraRow() { return fvExtraRow; }
   double GetExtraGradient() const { return fExtraGradient; }
   double GetExtraDiagonal() const { return fExtraDiagonal; }
 
@@ -82,9 +82,9 @@ class QVRLikelihoodSums {
 
  private:
   bool fbExtra = false;
-  std::vector<double> fvGradient;
+  QVRLineVector<double> fvGradient;
   QVRCrossProducts fHessian;
-  std::vector<double> fvExtraRow;
+  QVRLineVector<double> fvExtraRow;
   double fExtraGradient = 0.0;
   double fExtraDiagonal = 0.0;
 };

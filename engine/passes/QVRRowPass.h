@@ -11,7 +11,9 @@
 // pass's parameters are, so that Add reads only its own slot and fixed
 // state) and Combine (add a slot into the pass total, on the procedure's
 // thread, in chunk order). Records that fail the design matrix's checks are
-// skipped, as the first pass counted them already.
+// skipped, as the first pass counted them already. A Slot is declared
+// alignas(kQVRCacheLine), so that the sums two threads add into at the same
+// time never share a cache line.
 //
 //   QVRRowPass<MySums> pass(designMatrix, {make, begin, combine});
 //   QVRChunkedPass(designMatrix).Run(status, pass);
@@ -29,6 +31,8 @@
 
 template <class Slot>
 class QVRRowPass final : public IQVRChunkWork {
+  static_assert(alignof(Slot) >= kQVRCacheLine, "a slot takes cache lines of its own");
+
  public:
   struct Callbacks {
     std::function<std::unique_ptr<Slot>()> fMake;

@@ -5,7 +5,6 @@
 
 #include "engine/QVROptimizerForQVRM.h"
 #include "engine/QVRSettings.h"
-#include "export/QVRPMMLExporter.h"
 #include "gee/estimation/GEEOptimizer.h"
 #include "gee/inference/GEEInference.h"
 #include "gee/quasilikelihood/GEEGoodnessOfFit.h"
@@ -14,6 +13,7 @@
 #include "inference/QVRAlgorithm.h"
 #include "inference/QVROutputStats.h"
 #include "inference/emmeans/QVRComponentMarginals.h"
+#include "inference/pmml/QVRPMMLFromFit.h"
 #include "inference/scores/QVRScoreStats.h"
 
 using QVR::ErrorCode;
@@ -299,24 +299,18 @@ QVRStatus& GEEAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata* me
                                      bool withCovariance) {
   if (!IsModelBuilt()) return status = fStatus = Error(ErrorCode::ModelNotBuilt);
   if (metadata == nullptr) return status = fStatus = Error(ErrorCode::InvalidSettings);
-  // The estimates and the covariance the tables show (robust or
-  // model-based), on the original scale of the parameters.
   const QVROutputStats* stats = nullptr;
   if (GetOutputStats(status, &stats).IsError()) return status;
-  QVRPMMLModel model;
-  model.fpSettings = fpSettings;
-  model.fpParameters = &fvParameters;
-  model.fvEstimates.assign(stats->fParamEstimates.begin(),
-                           stats->fParamEstimates.begin() +
-                               std::min(stats->fParamEstimates.size(), fvParameters.size()));
-  model.fNonRedundant = fpOptimizer->GetInitialRedundancy();
-  model.fpCovariance = withCovariance ? &stats->fCovariance : nullptr;
-  model.fbRobustCovariance = fpInference != nullptr && fpInference->IsRobust();
-  if (fpSettings->GetDistType() == QVR::DistributionType::NegativeBinomial) model.fNegBinK = fpOptimizer->GetK();
-  model.fpCounts = &stats->fFactorCounts;
-  model.fbGEE = true;
-  QVRPMMLExporter exporter(model, *metadata);
-  return status = fStatus = exporter.Export(status, output);
+  // The covariance of the GEE estimates is the one the tables show: robust
+  // (sandwich) or model-based as the settings ask.
+  const QVRPMMLFit fit{fpSettings,
+                       &fvParameters,
+                       stats,
+                       fpOptimizer->GetInitialRedundancy(),
+                       fpOptimizer->GetK(),
+                       fpSettings->GetGEECovEstimator() == QVR::CovEstimatorType::Robust,
+                       true};
+  return status = fStatus = ExportFittedPMML(status, fit, *metadata, output, withCovariance);
 }
 
 void GEEAlgorithm::Display(const MCComponentDisplay::DisplayContext& display) const {

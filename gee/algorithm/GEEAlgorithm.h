@@ -78,9 +78,10 @@ class GEEAlgorithm final : public IQVRAlgorithm {
   // without a valid type.
   QVR::QVRStatus& Score(QVR::QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
                         const int32_t* scoreType) override;
-  // The PMML document of the fit (a GeneralRegressionModel of algorithm
-  // "GEE", the ordinal multinomial's of "QVRM") with, when asked, the
-  // covariance the fit reports; ModelNotBuilt before a build.
+  // The fitted model as a PMML document (modelName and algorithmName "GEE",
+  // the covariance robust or model-based as fitted): ModelNotBuilt before a
+  // build, InvalidSettings without metadata, else the exporter's status;
+  // stored as the component status.
   QVR::QVRStatus& ExportPMML(QVR::QVRStatus& status, const QVRPMMLMetadata* metadata, std::ostream& output,
                              bool withCovariance) override;
   const QVR::QVRWarningList& GetModelWarnings() const override { return fvModelWarnings; }

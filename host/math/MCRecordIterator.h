@@ -11,7 +11,9 @@
 // record returned stays valid until the next call to Next() or NewPass().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "host/math/MCRecord.h"
 
@@ -27,6 +29,27 @@ class RecordIterator {
   virtual bool HasMore() = 0;
   virtual const Record* Next() = 0;
   virtual std::int32_t GetFailReason() const = 0;
+
+  // Up to maxRecords of the next records at once: their values appended to
+  // `values` one record after another, and after each record the size of
+  // `values` appended to `ends`. Returns the number of records appended;
+  // fewer than maxRecords at the end of the data or when a record could not
+  // be read (GetFailReason tells which). A record returned by Next() before
+  // the call is no longer valid after it. This default reads them one by
+  // one; a stream that holds its records in blocks copies whole blocks.
+  virtual std::int64_t NextRecords(std::int64_t maxRecords, std::vector<double>& values,
+                                   std::vector<std::size_t>& ends) {
+    std::int64_t n = 0;
+    while (n < maxRecords && HasMore()) {
+      const Record* record = Next();
+      if (record == nullptr) break;
+      const std::span<const double> v = record->Values();
+      values.insert(values.end(), v.begin(), v.end());
+      ends.push_back(values.size());
+      ++n;
+    }
+    return n;
+  }
 };
 
 // A record stream that can be read again from the first record.

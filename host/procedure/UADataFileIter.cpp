@@ -213,6 +213,42 @@ const MCCommon::Record* UADataFileIter::Next() {
   return &fRecord;
 }
 
+std::int64_t UADataFileIter::NextRecords(std::int64_t maxRecords, std::vector<double>& values,
+                                         std::vector<std::size_t>& ends) {
+  const auto width = static_cast<std::size_t>(fWidth);
+  std::int64_t n = 0;
+  // Counts `count` records whose values were appended at `start`.
+  auto record = [&](std::size_t start, std::size_t count) {
+    for (std::size_t i = 1; i <= count; ++i) ends.push_back(start + i * width);
+    fNRead += static_cast<long long>(count);
+    n += static_cast<std::int64_t>(count);
+  };
+  while (n < maxRecords && HasMore()) {
+    const auto want = static_cast<std::size_t>(std::min<long long>(maxRecords - n, fNRecords - fNRead));
+    const std::size_t start = values.size();
+    if (fPath.empty()) {
+      const double* source = fvMemory.data() + static_cast<std::size_t>(fNRead) * width;
+      values.insert(values.end(), source, source + want * width);
+      record(start, want);
+    } else if (fBlockPos < fBlockRecords) {
+      const std::size_t take = std::min(want, fBlockRecords - fBlockPos);
+      const double* source = fvBlock.data() + fBlockPos * width;
+      values.insert(values.end(), source, source + take * width);
+      fBlockPos += take;
+      record(start, take);
+    } else {
+      values.resize(start + want * width);
+      if (width > 0 && std::fread(values.data() + start, sizeof(double), want * width, fpFile.get()) != want * width) {
+        values.resize(start);
+        fFailReason = MCCommon::kFailCouldNotRead;
+        break;
+      }
+      record(start, want);
+    }
+  }
+  return n;
+}
+
 bool UADataFileIter::GetTextFile(const std::filesystem::path& path) const {
   if (!fbFilled) return false;
   File out(std::fopen(path.c_str(), "w"));

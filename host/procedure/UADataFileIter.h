@@ -68,6 +68,10 @@ class UADataFileIter final : public MCCommon::MultiPassRecordIter {
   bool NewPass() override;
   bool HasMore() override;
   const MCCommon::Record* Next() override;
+  // Whole runs of records: from memory, from what is left of the read
+  // buffer, then straight from the file into `values`.
+  std::int64_t NextRecords(std::int64_t maxRecords, std::vector<double>& values,
+                           std::vector<std::size_t>& ends) override;
   std::int32_t GetFailReason() const override { return fFailReason; }
 
  private:

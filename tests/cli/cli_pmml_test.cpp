@@ -1,19 +1,16 @@
 // OUTFILE MODEL and PARAMETER through the program: the PMML document of each
 // fit, read back by the test scorer (a standard consumer written from the
 // PMML 4.3 definition of GeneralRegressionModel, tests/support/pmml_scorer.h),
-// reproduces the model's predictions for every case of the data set: the
-// mean (events/trials: trials × the probability), the probability of the
-// modelled category, or the cumulative probabilities of an ordinal model.
-// The predictions are computed here from the run's Parameter Estimates table
-// (linear predictor from the parameters' labels, and the inverse link
-// written out below). Every document validates against the PMML 4.3 schema.
+// reproduces the model's own predictions for every case of the data set:
+// the SAVE MEANPRED values of the same run (the mean; events/trials: trials
+// × the probability; the probability of the modelled category; or the
+// cumulative probabilities of an ordinal model). Every document validates
+// against the PMML 4.3 schema.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
-#include <functional>
 #include <iostream>
-#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,11 +25,7 @@ using namespace clitest;
 using pmmltest::Case;
 using pmmltest::Scorer;
 
-using InverseLink = std::function<double(double)>;
-
-double Logistic(double eta) { return 1.0 / (1.0 + std::exp(-eta)); }
-
-// The rows of a numeric CSV file of tests/data/reference, as text by name.
+// The rows of a CSV file of numbers, as text by name (an empty cell is absent).
 std::vector<Case> ReadCases(const std::string& path) {
   std::ifstream in(path);
   std::string line;
@@ -46,91 +39,22 @@ std::vector<Case> ReadCases(const std::string& path) {
     Case c;
     std::stringstream row(line);
     size_t i = 0;
-    for (std::string cell; std::getline(row, cell, ',') && i < names.size(); ++i) c[names[i]] = cell;
+    for (std::string cell; std::getline(row, cell, ',') && i < names.size(); ++i) {
+      if (!cell.empty()) c[names[i]] = cell;
+    }
     cases.push_back(std::move(c));
   }
   return cases;
 }
 
-double Value(const Case& c, const std::string& name) { return std::stod(c.at(name)); }
-
-// One row of a Parameter Estimates table: its label ("(Intercept)",
-// "[race=1]", "age", "[Sex=0]*Bwt", "Bwt*Bwt", a threshold "[Sat=0]"), its
-// estimate, and whether it is a threshold.
-struct Estimate {
-  std::string fLabel;
-  double fB = 0.0;
-  bool fbThreshold = false;
-};
-
-std::vector<Estimate> Estimates(const json& table) {
-  const int b = Column(table, "B");
-  std::vector<Estimate> estimates;
-  for (const json& row : table["rows"]) {
-    const std::string label = row["labels"].back().get<std::string>();
-    if (label == "(Scale)" || label == "(Negative binomial)") continue;
-    bool threshold = false;
-    for (const json& part : row["labels"]) threshold = threshold || part.get<std::string>() == "Threshold";
-    estimates.push_back({label, Cell(row, b), threshold});
-  }
-  return estimates;
-}
-
-// The design value of a parameter for a case, read from its label: a
-// factor piece "[v=c]" is 1 when the case's v equals c, a covariate piece
-// multiplies by the covariate.
-double DesignValue(const std::string& label, const Case& c) {
-  if (label == "(Intercept)") return 1.0;
-  double product = 1.0;
-  std::stringstream pieces(label);
-  for (std::string piece; std::getline(pieces, piece, '*');) {
-    if (piece.front() == '[') {
-      const size_t equals = piece.find('=');
-      const std::string name = piece.substr(1, equals - 1);
-      const double level = std::stod(piece.substr(equals + 1, piece.size() - equals - 2));
-      product *= Value(c, name) == level ? 1.0 : 0.0;
-    } else {
-      product *= Value(c, piece);
-    }
-  }
-  return product;
-}
-
-enum class Response { Mean, EventsTrials, Binomial, Ordinal };
-
 struct PmmlCase {
   const char* fName;
-  const char* fData;
+  const char* fData;     // under tests/data
   std::string fCommand;  // "@model" stands for the model file's path
   const char* fWeight;
   const char* fSplit;
-  Response fResponse;
-  InverseLink fInverse;  // the link's inverse; for an ordinal model F of P(Y <= c)
-  const char* fOffset;   // the offset variable, or ""
-  const char* fTrials;   // the trials variable, or ""
+  bool fbOrdinal;        // the saved values are cumulative probabilities
 };
-
-// The model's prediction for a case from the estimates: the mean, the
-// probability of the modelled category, or P(Y <= c_j) = F(θ_j − x′b − offset).
-std::vector<double> Predict(const PmmlCase& pc, const std::vector<Estimate>& estimates, const Case& c) {
-  const double offset = *pc.fOffset != '\0' ? Value(c, pc.fOffset) : 0.0;
-  if (pc.fResponse == Response::Ordinal) {
-    double location = offset;
-    for (const Estimate& e : estimates) {
-      if (!e.fbThreshold) location += e.fB * DesignValue(e.fLabel, c);
-    }
-    std::vector<double> cumulative;
-    for (const Estimate& e : estimates) {
-      if (e.fbThreshold) cumulative.push_back(pc.fInverse(e.fB - location));
-    }
-    return cumulative;
-  }
-  double eta = offset;
-  for (const Estimate& e : estimates) eta += e.fB * DesignValue(e.fLabel, c);
-  double mean = pc.fInverse(eta);
-  if (pc.fResponse == Response::EventsTrials) mean *= Value(c, pc.fTrials);
-  return {mean};
-}
 
 std::string WithModelPath(std::string command, const std::string& path) {
   const size_t at = command.find("@model");
@@ -139,65 +63,88 @@ std::string WithModelPath(std::string command, const std::string& path) {
 
 const std::vector<PmmlCase>& Cases() {
   static const std::vector<PmmlCase> cases{
-      {"PoissonOffsetVariable", "insurance.csv",
+      {"PoissonOffsetVariable", "reference/insurance.csv",
        "KORVEL Claims BY District Group Age /MODEL District Group Age OFFSET=logHolders DISTRIBUTION=POISSON "
-       "LINK=LOG /OUTFILE MODEL='@model'.",
-       "", "", Response::Mean, [](double eta) { return std::exp(eta); }, "logHolders", ""},
-      {"LogisticFactorsAndCovariates", "birthwt.csv",
+       "LINK=LOG /SAVE MEANPRED /OUTFILE MODEL='@model'.",
+       "", "", false},
+      {"LogisticFactorsAndCovariates", "reference/birthwt.csv",
        "KORVEL low (REFERENCE=FIRST) BY race smoke ht WITH age lwt /MODEL race smoke ht age lwt "
-       "DISTRIBUTION=BINOMIAL LINK=LOGIT /OUTFILE MODEL='@model'.",
-       "", "", Response::Binomial, Logistic, "", ""},
-      {"RepeatedMeasuresLogistic", "gee_binomial_exchangeable_respiratory.csv",
+       "DISTRIBUTION=BINOMIAL LINK=LOGIT /SAVE MEANPRED /OUTFILE MODEL='@model'.",
+       "", "", false},
+      {"EventsTrialsCLogLog", "reference/esoph.csv",
+       "KORVEL ncases OF ntrials BY agegp alcgp tobgp /MODEL agegp alcgp tobgp DISTRIBUTION=BINOMIAL "
+       "LINK=CLOGLOG /SAVE MEANPRED /OUTFILE PARAMETER='@model'.",
+       "", "", false},
+      {"GammaPowerWithSquareAndInteraction", "reference/cats.csv",
+       "KORVEL Hwt BY Sex WITH Bwt /MODEL Sex Bwt Bwt*Bwt Sex*Bwt DISTRIBUTION=GAMMA LINK=POWER(-1) "
+       "/SAVE MEANPRED /OUTFILE MODEL='@model'.",
+       "", "", false},
+      {"NegativeBinomialKEstimated", "reference/quine.csv",
+       "KORVEL Days BY Eth Sex Age Lrn /MODEL Eth Sex Age Lrn DISTRIBUTION=NEGBIN(MLE) LINK=LOG "
+       "/SAVE MEANPRED /OUTFILE MODEL='@model'.",
+       "", "", false},
+      {"OrdinalCumulativeLogitWeighted", "reference/housing.csv",
+       "KORVEL Sat BY Infl Type Cont /MODEL Infl Type Cont DISTRIBUTION=MULTINOMIAL LINK=CUMLOGIT "
+       "/SAVE MEANPRED /OUTFILE MODEL='@model'.",
+       "Freq", "", true},
+      {"OrdinalCumulativeProbitOffsetAndCovariate", "pmml/housing_offset.csv",
+       "KORVEL Sat BY Infl Type WITH Cont /MODEL Infl Type Cont OFFSET=shift DISTRIBUTION=MULTINOMIAL "
+       "LINK=CUMPROBIT /SAVE MEANPRED /OUTFILE MODEL='@model'.",
+       "Freq", "", true},
+      {"SplitFiles", "reference/insurance.csv",
+       "KORVEL Claims BY Group Age /MODEL Group Age OFFSET=logHolders DISTRIBUTION=POISSON LINK=LOG "
+       "/SAVE MEANPRED /OUTFILE MODEL='@model'.",
+       "", "District", false},
+      {"RedundantParameter", "reference/warpbreaks_aliased.csv",
+       "KORVEL breaks BY wool tension WITH x /MODEL wool tension x DISTRIBUTION=POISSON LINK=LOG "
+       "/SAVE MEANPRED /OUTFILE MODEL='@model'.",
+       "", "", false},
+      {"GEEBinomialExchangeable", "reference/gee_binomial_exchangeable_respiratory.csv",
        "KORVEL outcome (REFERENCE=FIRST) BY treat sex WITH age baseline /MODEL treat sex age baseline "
        "DISTRIBUTION=BINOMIAL LINK=LOGIT /REPEATED SUBJECT=center id WITHINSUBJECT=visit CORRTYPE=EXCHANGEABLE "
-       "/OUTFILE MODEL='@model'.",
-       "", "", Response::Binomial, Logistic, "", ""},
-      {"EventsTrialsCLogLog", "esoph.csv",
-       "KORVEL ncases OF ntrials BY agegp alcgp tobgp /MODEL agegp alcgp tobgp DISTRIBUTION=BINOMIAL "
-       "LINK=CLOGLOG /OUTFILE PARAMETER='@model'.",
-       "", "", Response::EventsTrials, [](double eta) { return 1.0 - std::exp(-std::exp(eta)); }, "", "ntrials"},
-      {"GammaPowerWithSquareAndInteraction", "cats.csv",
-       "KORVEL Hwt BY Sex WITH Bwt /MODEL Sex Bwt Bwt*Bwt Sex*Bwt DISTRIBUTION=GAMMA LINK=POWER(-1) "
-       "/OUTFILE MODEL='@model'.",
-       "", "", Response::Mean, [](double eta) { return 1.0 / eta; }, "", ""},
-      {"NegativeBinomialKEstimated", "quine.csv",
-       "KORVEL Days BY Eth Sex Age Lrn /MODEL Eth Sex Age Lrn DISTRIBUTION=NEGBIN(MLE) LINK=LOG "
-       "/OUTFILE MODEL='@model'.",
-       "", "", Response::Mean, [](double eta) { return std::exp(eta); }, "", ""},
-      {"OrdinalCumulativeLogitWeighted", "housing.csv",
-       "KORVEL Sat BY Infl Type Cont /MODEL Infl Type Cont DISTRIBUTION=MULTINOMIAL LINK=CUMLOGIT "
-       "/OUTFILE MODEL='@model'.",
-       "Freq", "", Response::Ordinal, Logistic, "", ""},
-      {"SplitFiles", "insurance.csv",
-       "KORVEL Claims BY Group Age /MODEL Group Age OFFSET=logHolders DISTRIBUTION=POISSON LINK=LOG "
-       "/OUTFILE MODEL='@model'.",
-       "", "District", Response::Mean, [](double eta) { return std::exp(eta); }, "logHolders", ""},
-      {"RedundantParameter", "warpbreaks_aliased.csv",
-       "KORVEL breaks BY wool tension WITH x /MODEL wool tension x DISTRIBUTION=POISSON LINK=LOG "
-       "/OUTFILE MODEL='@model'.",
-       "", "", Response::Mean, [](double eta) { return std::exp(eta); }, "", ""},
+       "/SAVE MEANPRED /OUTFILE MODEL='@model'.",
+       "", "", false},
+      {"GEEOrdinalExchangeable", "reference/gee_ordinal_exchangeable_koch.csv",
+       "KORVEL y BY trt WITH day /MODEL trt day DISTRIBUTION=MULTINOMIAL LINK=CUMLOGIT "
+       "/REPEATED SUBJECT=id WITHINSUBJECT=wave CORRTYPE=EXCHANGEABLE /SAVE MEANPRED /OUTFILE MODEL='@model'.",
+       "", "", true},
   };
   return cases;
 }
 
 class PmmlExport : public ::testing::TestWithParam<PmmlCase> {};
 
-TEST_P(PmmlExport, ConsumerReproducesThePredictions) {
+TEST_P(PmmlExport, ConsumerReproducesTheSavedPredictions) {
   const PmmlCase& pc = GetParam();
   ScratchDir dir;
   const std::string model = dir.File("model.xml");
-  std::vector<std::string> args{"--data", TestData(std::string("reference/") + pc.fData), "--format", "json",
-                                "--no-progress", "--command", WithModelPath(pc.fCommand, model)};
+  const std::string saved = dir.File("saved.csv");
+  std::vector<std::string> args{"--data",        TestData(pc.fData),
+                                "--format",      "json",
+                                "--no-progress", "--save-data",
+                                saved,           "--command",
+                                WithModelPath(pc.fCommand, model)};
   if (*pc.fWeight != '\0') args.insert(args.end(), {"--weight", pc.fWeight});
   if (*pc.fSplit != '\0') args.insert(args.end(), {"--split", pc.fSplit});
   const RunResult run = RunKorvel(args, dir);
   ASSERT_EQ(run.fExit, 0) << run.fErr;
   EXPECT_TRUE(run.WarningLines().empty()) << run.fErr;
-  const json document = ParseDocument(run.fOut);
-  const std::vector<json> tables = Tables(document, "ParameterEstimates");
+  const std::vector<json> tables = Tables(ParseDocument(run.fOut), "ParameterEstimates");
   ASSERT_FALSE(tables.empty());
 
-  const std::vector<Case> cases = ReadCases(TestData(std::string("reference/") + pc.fData));
+  // The saved values: MeanPredicted, or CumMeanPredicted_1 .. _(c-1).
+  const std::vector<Case> cases = ReadCases(saved);
+  ASSERT_FALSE(cases.empty());
+  std::vector<std::string> columns;
+  if (pc.fbOrdinal) {
+    for (int j = 1; cases.front().count("CumMeanPredicted_" + std::to_string(j)) != 0; ++j) {
+      columns.push_back("CumMeanPredicted_" + std::to_string(j));
+    }
+  } else {
+    columns.push_back("MeanPredicted");
+  }
+  ASSERT_FALSE(columns.empty());
+
   double largest = 0.0;
   size_t compared = 0;
   for (size_t g = 0; g < tables.size(); ++g) {
@@ -205,25 +152,34 @@ TEST_P(PmmlExport, ConsumerReproducesThePredictions) {
     const std::string file = split ? dir.File("model_split" + std::to_string(g + 1) + ".xml") : model;
     SCOPED_TRACE(file);
     const Scorer scorer(file);
-    const std::vector<Estimate> estimates = Estimates(tables[g]);
-    if (pc.fResponse == Response::Binomial) EXPECT_EQ(scorer.CellTarget(), "1");
+    if (scorer.FunctionName() == "classification" && !pc.fbOrdinal) EXPECT_EQ(scorer.CellTarget(), "1");
+    // A GEE model's covariance is the robust one (the default of REPEATED);
+    // a non-multinomial GEE model is named "GEE".
+    const pugi::xml_node grm = scorer.Document().child("PMML").child("GeneralRegressionModel");
+    const bool gee = pc.fCommand.find("/REPEATED") != std::string::npos;
+    EXPECT_STREQ(grm.attribute("algorithmName").value(), gee && !pc.fbOrdinal ? "GEE" : "QVRM");
+    if (pc.fCommand.find("OUTFILE MODEL") != std::string::npos) {
+      EXPECT_STREQ(grm.child("PCovMatrix").attribute("type").value(), gee ? "robust" : "model");
+    } else {
+      EXPECT_FALSE(grm.child("PCovMatrix"));
+    }
     for (const Case& c : cases) {
       if (split && c.at(pc.fSplit) != tables[g]["split"][0]["value"].get<std::string>()) continue;
-      const std::vector<double> expected = Predict(pc, estimates, c);
       const pmmltest::ScoredCase scored = scorer.Score(c);
-      const std::vector<double> actual =
-          pc.fResponse == Response::Ordinal ? scored.fvCumulative : std::vector<double>{scored.fValue};
-      ASSERT_EQ(actual.size(), expected.size());
-      for (size_t j = 0; j < expected.size(); ++j) {
-        const double difference = std::fabs(actual[j] - expected[j]) / std::max(1.0, std::fabs(expected[j]));
+      const std::vector<double> actual = pc.fbOrdinal ? scored.fvCumulative : std::vector<double>{scored.fValue};
+      ASSERT_EQ(actual.size(), columns.size());
+      for (size_t j = 0; j < columns.size(); ++j) {
+        ASSERT_EQ(c.count(columns[j]), 1u) << "no saved " << columns[j];
+        const double expected = std::stod(c.at(columns[j]));
+        const double difference = std::fabs(actual[j] - expected) / std::max(1.0, std::fabs(expected));
         largest = std::max(largest, difference);
-        EXPECT_LT(difference, 1e-12) << "consumer " << actual[j] << ", model " << expected[j];
+        EXPECT_LT(difference, 1e-12) << "consumer " << actual[j] << ", saved " << expected;
         ++compared;
       }
     }
     EXPECT_VALID_PMML(file);
   }
-  EXPECT_EQ(compared, pc.fResponse == Response::Ordinal ? 2 * cases.size() : cases.size());
+  EXPECT_EQ(compared, columns.size() * cases.size());
   std::cout << "[ PMML ] " << pc.fName << ": " << compared << " predictions, largest relative difference "
             << largest << '\n';
 }
@@ -299,18 +255,25 @@ TEST(PmmlFiles, DictionaryLabelsAndMissingValuesInUTF8) {
 }
 
 TEST(PmmlFiles, AFileThatCannotBeWrittenIsAnErrorAndTheTablesStay) {
+  // A path in a directory that does not exist, and the run's own data file:
+  // an error naming the file, the tables shown, the data file untouched.
   ScratchDir dir;
-  const std::string model = dir.File("no-such-directory/model.xml");
-  const RunResult run = RunOnReference(
-      "insurance.csv",
-      "KORVEL Claims BY District WITH Age /MODEL District Age DISTRIBUTION=POISSON /OUTFILE MODEL='" + model + "'.",
-      "", dir);
-  EXPECT_EQ(run.fExit, 1);
-  const std::vector<std::string> errors = run.ErrorLines();
-  ASSERT_EQ(errors.size(), 2u) << run.fErr;
-  EXPECT_NE(errors[0].find("An output file could not be written"), std::string::npos) << errors[0];
-  EXPECT_NE(errors[1].find("model.xml"), std::string::npos) << errors[1];
-  EXPECT_EQ(Tables(ParseDocument(run.fOut), "ParameterEstimates").size(), 1u);
+  const std::string dataText = ReadFile(TestData("reference/insurance.csv"));
+  const std::string data = dir.Write("insurance.csv", dataText);
+  for (const std::string& model : {dir.File("no-such-directory/model.xml"), data}) {
+    SCOPED_TRACE(model);
+    const RunResult run = RunKorvel({"--data", data, "--format", "json", "--no-progress", "--command",
+                                     "KORVEL Claims BY District WITH Age /MODEL District Age DISTRIBUTION=POISSON "
+                                     "/OUTFILE MODEL='" + model + "'."},
+                                    dir);
+    EXPECT_EQ(run.fExit, 1);
+    const std::vector<std::string> errors = run.ErrorLines();
+    ASSERT_EQ(errors.size(), 2u) << run.fErr;
+    EXPECT_NE(errors[0].find("An output file could not be written"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find(model), std::string::npos) << errors[1];
+    EXPECT_EQ(Tables(ParseDocument(run.fOut), "ParameterEstimates").size(), 1u);
+    EXPECT_EQ(ReadFile(data), dataText);
+  }
 }
 
 } // namespace

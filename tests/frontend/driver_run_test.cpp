@@ -4,6 +4,8 @@
 // a fit, the split-file forms, cancellation and the progress counters.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -201,6 +203,22 @@ TEST(DriverRun, RepeatedRunsAGeeModel) {
   EXPECT_EQ(repeated.CountMessages(MessageLevel::Error, ""), 0) << repeated.Describe();
   EXPECT_EQ(repeated.CountTables("CorrelatedDataSummary"), 1);
   EXPECT_EQ(repeated.CountTables("ParameterEstimates"), 1);
+}
+
+TEST(DriverRun, AModelFileIsWrittenWithoutWarning) {
+  // A model file is written: no warning, the document on disk.
+  const std::string path = ::testing::TempDir() + "driver_run_model.xml";
+  std::remove(path.c_str());
+  const RunOutput model =
+      RunCommand(kCounts, "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /OUTFILE MODEL='" + path + "'.");
+  EXPECT_EQ(model.fOutcome, KVLRunOutcome::Completed);
+  EXPECT_EQ(model.CountMessages(MessageLevel::Warning, ""), 0) << model.Describe();
+  EXPECT_EQ(model.CountTables("ParameterEstimates"), 1);
+  std::ifstream written(path);
+  std::string first;
+  std::getline(written, first);
+  EXPECT_EQ(first.rfind("<?xml", 0), 0u) << first;
+  std::remove(path.c_str());
 }
 
 TEST(DriverRun, AnErrorInOneSplitGroupEndsOnlyThatGroup) {

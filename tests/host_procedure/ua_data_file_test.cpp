@@ -102,6 +102,41 @@ TEST_P(UADataFileTest, RecordsReadBackBitForBitInEveryPass) {
   EXPECT_FALSE(file.NewPass());
 }
 
+// The data passes read runs of records at once: after a single Next (which
+// leaves the rest of a read buffer), runs of 2 and then of up to 5 records
+// give the remaining records bit for bit, with the end of each record.
+TEST_P(UADataFileTest, RunsOfRecordsReadBackBitForBit) {
+  UAInputAdapter adapter(fData, fSpecs);
+  const std::vector<MCCommon::Record> records = Records();
+  MCCommon::MemoryRecordIter source(records);
+  UADataFileIter file(adapter, static_cast<long long>(records.size()), fDir, Limit());
+  ASSERT_TRUE(file.FillDataFile(source));
+  ASSERT_TRUE(file.OpenDataFile());
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass > 0) { ASSERT_TRUE(file.NewPass()); }
+    std::vector<double> values;
+    std::vector<std::size_t> ends;
+    if (pass == 0) {
+      const MCCommon::Record* first = file.Next();
+      ASSERT_NE(first, nullptr);
+      const std::span<const double> v = first->Values();
+      values.assign(v.begin(), v.end());
+      ends.push_back(values.size());
+      EXPECT_EQ(file.NextRecords(2, values, ends), 2);
+    }
+    EXPECT_EQ(file.NextRecords(5, values, ends), pass == 0 ? 1 : 4);
+    EXPECT_EQ(file.NextRecords(5, values, ends), 0);
+    EXPECT_FALSE(file.HasMore());
+    EXPECT_EQ(file.GetFailReason(), MCCommon::kFailNone);
+    ASSERT_EQ(ends.size(), records.size());
+    ASSERT_EQ(values.size(), 3 * records.size());
+    for (std::size_t n = 0; n < records.size(); ++n) {
+      EXPECT_EQ(ends[n], 3 * (n + 1));
+      for (int c = 0; c < 3; ++c) EXPECT_TRUE(SameBits(values[3 * n + c], records[n][c])) << "record " << n;
+    }
+  }
+}
+
 TEST_P(UADataFileTest, TheFileGoesWhenTheFillFailsOrTheIteratorIsDestroyed) {
   UAInputAdapter adapter(fData, fSpecs);
   {
@@ -194,6 +229,13 @@ TEST_P(UADataFileTest, ATruncatedFileIsAReadFailure) {
   EXPECT_EQ(file.Next(), nullptr);
   EXPECT_EQ(file.GetFailReason(), MCCommon::kFailCouldNotRead);
   EXPECT_FALSE(file.HasMore());
+  // The same through a run of records: nothing of the short read is given.
+  ASSERT_TRUE(file.NewPass());
+  std::vector<double> values;
+  std::vector<std::size_t> ends;
+  EXPECT_EQ(file.NextRecords(4, values, ends), 0);
+  EXPECT_EQ(file.GetFailReason(), MCCommon::kFailCouldNotRead);
+  EXPECT_TRUE(values.empty() && ends.empty());
 }
 
 TEST_P(UADataFileTest, FilledFromTheDataPassOfASplitGroup) {
