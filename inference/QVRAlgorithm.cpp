@@ -15,8 +15,7 @@
 #include "inference/scores/QVRScoreStats.h"
 #include "inference/lr/QVRTypeIIILRStats.h"
 #include "inference/lr/QVRTypeILRStats.h"
-#include "inference/emmeans/QVRMarginals.h"
-#include "inference/emmeans/QVRObservedCells.h"
+#include "inference/emmeans/QVRComponentMarginals.h"
 
 using QVR::ErrorCode;
 using QVR::QVRStatus;
@@ -237,23 +236,8 @@ QVRStatus& QVRAlgorithm::ComputeMarginalMeans(QVRStatus& status, MCCommon::Multi
   GetOutputStats(status, &stats);
   fStatus = fitStatus;
   if (status.IsError() || stats == nullptr) return status;
-  const auto p = static_cast<int32_t>(fvParameters.size());
-  QVRMarginalsModel model;
-  model.fpSettings = fpSettings;
-  model.fvParameters = fvParameters;
-  model.fvEstimates.assign(stats->fParamEstimates.begin(),
-                           stats->fParamEstimates.begin() + std::min<size_t>(p, stats->fParamEstimates.size()));
-  model.fvEstimates.resize(static_cast<size_t>(p), 0.0);
-  model.fCovariance = stats->fCovariance;
-  model.fvCovariateMeans = stats->fMeanValues;
-  // The negative binomial link carries the distribution's k as fitted.
-  if (fpSettings->GetLinkType() == QVR::LinkType::NegativeBinomial) model.fLinkParameter = fpOptimizer->GetK();
-  model.fbCompleteDesign = fpDesignMatrix->IsComplete();
-  model.fpCancelChecker = &fCancelChecker;
-  if (!model.fbCompleteDesign &&
-      CollectObservedCells(status, *fpDesignMatrix, iterator, &fCancelChecker, model.fvObservedCells).IsError())
-    return status;
-  return ComputeAllEmmeans(status, std::move(model), fvEmmeansWarnings, fvEmmeansResults);
+  return ComputeComponentEmmeans(status, *fpSettings, fvParameters, *stats, fpOptimizer->GetK(), *fpDesignMatrix,
+                                 iterator, &fCancelChecker, fvEmmeansWarnings, fvEmmeansResults);
 }
 
 const QVREmmeansResult* QVRAlgorithm::GetEmmeans(int32_t index) {
@@ -261,34 +245,21 @@ const QVREmmeansResult* QVRAlgorithm::GetEmmeans(int32_t index) {
     fStatus = Error(ErrorCode::ModelNotBuilt);
     return nullptr;
   }
-  if (index < 0 || index >= static_cast<int32_t>(fvEmmeansResults.size())) {
-    QVRStatus invalid(ErrorCode::InvalidEmmeansIndex, true);
-    invalid.SetIntParam(0, index);
-    QVR::AddWarning(invalid, fvEmmeansWarnings);
-    return nullptr;
-  }
-  return &fvEmmeansResults[static_cast<size_t>(index)];
+  return EmmeansResultAt(index, fvEmmeansResults, fvEmmeansWarnings);
 }
 
 QVRStatus& QVRAlgorithm::Score(QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
                                const int32_t* scoreType) {
   if (!IsModelBuilt()) return status = Error(ErrorCode::ModelNotBuilt);
   if (!fpScoreStats) {
-    fpScoreStats = std::make_unique<QVRScoreStats>(*fpSettings, *fpDesignMatrix);
-    fpScoreStats->SetParameters(fpOptimizer->GetOriginalEstimates());
-    if (fpInference) fpScoreStats->SetCovariance(fpInference->GetCovariance());
-    fpScoreStats->SetScale(fpOptimizer->GetScale());
-    if (fpSettings->GetDistType() == QVR::DistributionType::NegativeBinomial) fpScoreStats->SetK(fpOptimizer->GetK());
-    fpScoreStats->SetNNonRedundant(fpOptimizer->GetNNonRedundant());
+    fpScoreStats = QVRScoreStats::Create(*fpSettings, *fpDesignMatrix, fpOptimizer->GetOriginalEstimates(),
+                                         fpInference ? &fpInference->GetCovariance() : nullptr,
+                                         fpOptimizer->GetScale(), fpOptimizer->GetK(), fpOptimizer->GetNNonRedundant());
   }
-  if (scoreType != nullptr && fpScoreStats->SetScoreType(status, *scoreType).IsError()) {
-    status = Error(ErrorCode::InvalidScoreType);
-    if (!fStatus.IsError()) fStatus = status;
-    return status;
-  }
-  if (!fpScoreStats->IsScoreTypeValid()) return status = Error(ErrorCode::NoScoreSettings);
-  if (output == nullptr) return status = Error(ErrorCode::InternalError);
-  return fpScoreStats->ScoreAll(status, record, *output);
+  if (fpScoreStats->ScoreRecord(status, record, output, scoreType).HasCode(ErrorCode::InvalidScoreType) &&
+      !fStatus.IsError())
+    fStatus = status;
+  return status;
 }
 
 QVRStatus& QVRAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata* metadata, std::ostream& output,

@@ -12,8 +12,7 @@
 #include "host/math/MCComponentDisplay.h"
 #include "inference/QVRAlgorithm.h"
 #include "inference/QVROutputStats.h"
-#include "inference/emmeans/QVRMarginals.h"
-#include "inference/emmeans/QVRObservedCells.h"
+#include "inference/emmeans/QVRComponentMarginals.h"
 #include "inference/pmml/QVRPMMLFromFit.h"
 #include "inference/scores/QVRScoreStats.h"
 
@@ -266,26 +265,10 @@ QVRStatus& GEEAlgorithm::ComputeMarginalMeans(QVRStatus& status) {
   GetOutputStats(status, &stats);
   fStatus = fitStatus;
   if (status.IsError() || stats == nullptr) return status;
-  const auto p = static_cast<int32_t>(fvParameters.size());
-  QVRMarginalsModel model;
-  model.fpSettings = fpSettings;
-  model.fvParameters = fvParameters;
-  model.fvEstimates.assign(stats->fParamEstimates.begin(),
-                           stats->fParamEstimates.begin() + std::min<size_t>(p, stats->fParamEstimates.size()));
-  model.fvEstimates.resize(static_cast<size_t>(p), 0.0);
-  // Robust or model-based, as the fit reports it.
-  model.fCovariance = fpInference->GetCovariance();
-  model.fvCovariateMeans = stats->fMeanValues;
-  if (fpSettings->GetLinkType() == QVR::LinkType::NegativeBinomial) model.fLinkParameter = fpOptimizer->GetK();
-  model.fbCompleteDesign = fpDesignMatrix->IsComplete();
-  model.fpCancelChecker = &fCancelChecker;
   MCCommon::MultiPassRecordIter* records = fpDesignMatrix->GetIterator();
-  if (!model.fbCompleteDesign) {
-    if (records == nullptr) return status = Error(ErrorCode::CantReadFile);
-    if (CollectObservedCells(status, *fpDesignMatrix, *records, &fCancelChecker, model.fvObservedCells).IsError())
-      return status;
-  }
-  return ComputeAllEmmeans(status, std::move(model), fvEmmeansWarnings, fvEmmeansResults);
+  if (records == nullptr) return status = Error(ErrorCode::CantReadFile);
+  return ComputeComponentEmmeans(status, *fpSettings, fvParameters, *stats, fpOptimizer->GetK(), *fpDesignMatrix,
+                                 *records, &fCancelChecker, fvEmmeansWarnings, fvEmmeansResults);
 }
 
 const QVREmmeansResult* GEEAlgorithm::GetEmmeans(int32_t index) {
@@ -293,34 +276,23 @@ const QVREmmeansResult* GEEAlgorithm::GetEmmeans(int32_t index) {
     fStatus = Error(ErrorCode::ModelNotBuilt);
     return nullptr;
   }
-  if (index < 0 || index >= static_cast<int32_t>(fvEmmeansResults.size())) {
-    QVRStatus invalid(ErrorCode::InvalidEmmeansIndex, true);
-    invalid.SetIntParam(0, index);
-    QVR::AddWarning(invalid, fvEmmeansWarnings);
-    return nullptr;
-  }
-  return &fvEmmeansResults[static_cast<size_t>(index)];
+  return EmmeansResultAt(index, fvEmmeansResults, fvEmmeansWarnings);
 }
 
 QVRStatus& GEEAlgorithm::Score(QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
                                const int32_t* scoreType) {
   if (!IsModelBuilt()) return status = Error(ErrorCode::ModelNotBuilt);
+  // The basic statistics with the fit's own covariance.
   if (!fpScoreStats) {
-    fpScoreStats = std::make_unique<QVRScoreStats>(*fpSettings, *fpDesignMatrix);
-    fpScoreStats->SetParameters(fpOptimizer->GetOriginalEstimates());
-    if (fpInference) fpScoreStats->SetCovariance(fpInference->GetCovariance());
-    fpScoreStats->SetScale(fpOptimizer->GetScale());
-    if (fpSettings->GetDistType() == QVR::DistributionType::NegativeBinomial) fpScoreStats->SetK(fpOptimizer->GetK());
-    fpScoreStats->SetNNonRedundant(fpOptimizer->GetNNonRedundantParams());
+    fpScoreStats = QVRScoreStats::Create(*fpSettings, *fpDesignMatrix, fpOptimizer->GetOriginalEstimates(),
+                                         fpInference ? &fpInference->GetCovariance() : nullptr,
+                                         fpOptimizer->GetScale(), fpOptimizer->GetK(),
+                                         fpOptimizer->GetNNonRedundantParams());
   }
-  if (scoreType != nullptr && fpScoreStats->SetScoreType(status, *scoreType).IsError()) {
-    status = Error(ErrorCode::InvalidScoreType);
-    if (!fStatus.IsError()) fStatus = status;
-    return status;
-  }
-  if (!fpScoreStats->IsScoreTypeValid()) return status = Error(ErrorCode::NoScoreSettings);
-  if (output == nullptr) return status = Error(ErrorCode::InternalError);
-  return fpScoreStats->ScoreBasic(status, record, *output);
+  if (fpScoreStats->ScoreRecord(status, record, output, scoreType).HasCode(ErrorCode::InvalidScoreType) &&
+      !fStatus.IsError())
+    fStatus = status;
+  return status;
 }
 
 QVRStatus& GEEAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata* metadata, std::ostream& output,

@@ -265,6 +265,27 @@ QVRStatus& QVRScoreStats::ScoreAll(QVRStatus& status, const MCCommon::Record& re
   return status;
 }
 
+std::unique_ptr<QVRScoreStats> QVRScoreStats::Create(const QVR::QVRSettings& settings, const QVRDesignMatrix& design,
+                                                     const std::vector<double>& beta, const MCSymMatrix* covariance,
+                                                     double phi, double k, int32_t p) {
+  auto scorer = std::make_unique<QVRScoreStats>(settings, design);
+  scorer->SetParameters(beta);
+  if (covariance != nullptr) scorer->SetCovariance(*covariance);
+  scorer->SetScale(phi);
+  if (settings.GetDistType() == QVR::DistributionType::NegativeBinomial) scorer->SetK(k);
+  scorer->SetNNonRedundant(p);
+  return scorer;
+}
+
+QVRStatus& QVRScoreStats::ScoreRecord(QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
+                                      const int32_t* scoreType) {
+  if (scoreType != nullptr && SetScoreType(status, *scoreType).IsError())
+    return status = QVRStatus(ErrorCode::InvalidScoreType, false);
+  if (!IsScoreTypeValid()) return status = QVRStatus(ErrorCode::NoScoreSettings, false);
+  if (output == nullptr) return status = QVRStatus(ErrorCode::InternalError, false);
+  return fbGEE ? ScoreBasic(status, record, *output) : ScoreAll(status, record, *output);
+}
+
 void QVRScoreStats::ScoreExtended(QVRScoreOutput& output) {
   using namespace QVRScoreType;
   // w = ω/(φ V g′²) at π (the mean per trial for events/trials, whose

@@ -57,6 +57,12 @@ class QVRScoreStats {
   // The design matrix must have read the fit's records; both must outlive
   // the scorer.
   QVRScoreStats(const QVR::QVRSettings& settings, const QVRDesignMatrix& design);
+  // A scorer of a fitted model: the estimates β (original scale), their
+  // covariance (null: none), the scale φ, k (used for the negative binomial
+  // only) and the number p of non-redundant parameters.
+  static std::unique_ptr<QVRScoreStats> Create(const QVR::QVRSettings& settings, const QVRDesignMatrix& design,
+                                               const std::vector<double>& beta, const MCSymMatrix* covariance,
+                                               double phi, double k, int32_t p);
 
   // The model, given before the score type: the estimates (p values,
   // original scale), their covariance (p × p; a matrix of another order
@@ -83,6 +89,12 @@ class QVRScoreStats {
   QVR::QVRStatus& ScoreBasic(QVR::QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput& output);
   // ScoreBasic, then the extended statistics (not for the ordinal multinomial).
   QVR::QVRStatus& ScoreAll(QVR::QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput& output);
+  // A component's scoring of one record: a given type is set first (the
+  // error InvalidScoreType when it is refused), then ScoreAll, or ScoreBasic
+  // for a repeated-measures model; NoScoreSettings without an accepted
+  // type, InternalError without an output.
+  QVR::QVRStatus& ScoreRecord(QVR::QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
+                              const int32_t* scoreType);
 
  private:
   bool Wants(int32_t bits) const { return (fType & bits) != 0; }
