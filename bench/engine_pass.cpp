@@ -17,10 +17,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRModelEffect.h"
-#include "engine/QVRSettings.h"
-#include "engine/QVRStatFactory.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/design/QVRModelEffect.h"
+#include "engine/settings/QVRSettings.h"
+#include "engine/passes/QVRStatFactory.h"
 #include "engine/passes/QVRChunkedPass.h"
 #include "engine/passes/QVRLikelihoodSums.h"
 #include "engine/passes/QVRRowPass.h"

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRModelEffect.h"
-#include "engine/QVROptimizerForQVRM.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/design/QVRModelEffect.h"
+#include "engine/optimizer/QVROptimizerForQVRM.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/math/MCMemoryRecordIter.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <random>
 #include <vector>
 
-#include "engine/QVRModelEffect.h"
-#include "engine/QVROptimizerForQVRM.h"
-#include "engine/QVRSettings.h"
-#include "engine/QVRStatFactory.h"
+#include "engine/design/QVRModelEffect.h"
+#include "engine/optimizer/QVROptimizerForQVRM.h"
+#include "engine/settings/QVRSettings.h"
+#include "engine/passes/QVRStatFactory.h"
 #include "host/math/MCMemoryRecordIter.h"
 #include "host/procedure/AtomicFileWriter.h"
 #include "host/procedure/CaseFileWriter.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLCaseValidity.h"
 #include "host/procedure/IndependentDataStore.h"
 #include "host/procedure/UADataFileIter.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRRegrParameter.h"
-#include "engine/QVRStatus.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/design/QVRRegrParameter.h"
+#include "engine/settings/QVRStatus.h"
 #include "host/math/MCRecord.h"
 #include "host/math/MCRecordIterator.h"
 

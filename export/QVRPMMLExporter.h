@@ -20,7 +20,7 @@
 #include <memory>
 #include <ostream>
 
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRStatus.h"
 #include "export/QVRPMMLFields.h"
 #include "export/QVRPMMLMetadata.h"
 #include "export/QVRPMMLModel.h"

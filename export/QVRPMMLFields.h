@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRStatus.h"
 #include "export/QVRPMMLMetadata.h"
 #include "export/QVRPMMLModel.h"
 #include "host/math/MCXMLElement.h"

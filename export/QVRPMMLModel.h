@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/QVRFactorCounts.h"
-#include "engine/QVRRegrParameter.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRFactorCounts.h"
+#include "engine/design/QVRRegrParameter.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/math/MCBitSet.h"
 #include "host/math/MCMV.h"
 #include "host/math/MCSymMatrix.h"

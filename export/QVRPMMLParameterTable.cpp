@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/QVRModelEffect.h"
+#include "engine/design/QVRModelEffect.h"
 
 using QVR::ErrorCode;
 using QVR::QVRStatus;

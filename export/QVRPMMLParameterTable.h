@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRStatus.h"
 #include "export/QVRPMMLMetadata.h"
 #include "export/QVRPMMLModel.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLDistLinkRules.h"
 #include "host/math/MCMV.h"
 #include "host/procedure/BpComposite.h"

@@ -30,7 +30,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/QVREnums.h"
+#include "engine/settings/QVREnums.h"
 #include "host/procedure/BpSplitValue.h"
 #include "host/procedure/MessageSink.h"
 #include "host/procedure/TextCatalogue.h"

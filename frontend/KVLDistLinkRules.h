@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVREnums.h"
+#include "engine/settings/QVREnums.h"
 
 namespace KVLDistLinkRules {
 

@@ -12,7 +12,7 @@
 #include "frontend/matrixfile/KVLMatrixFileWriter.h"
 #include "frontend/pmml/KVLModelFile.h"
 #include "frontend/savevars/KVLSavedVariables.h"
-#include "engine/QVRStatFactoryFamily.h"
+#include "engine/passes/QVRStatFactoryFamily.h"
 #include "host/procedure/DataSetFile.h"
 #include "inference/QVROutputStats.h"
 #include "inference/scores/QVRScoreOutput.h"

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "engine/QVRStoppingCriterion.h"
-#include "engine/QVROptimizer.h"
-#include "engine/QVRStatFactoryFamily.h"
+#include "engine/optimizer/QVRStoppingCriterion.h"
+#include "engine/optimizer/QVROptimizer.h"
+#include "engine/passes/QVRStatFactoryFamily.h"
 #include "host/math/MCComponentDisplay.h"
 #include "frontend/KVLProcAdapter.h"
 #include "frontend/KVLRecordData.h"

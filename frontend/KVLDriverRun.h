@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "engine/IQVRAlgorithm.h"
-#include "engine/QVRSettings.h"
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRSettings.h"
+#include "engine/settings/QVRStatus.h"
 #include "frontend/KORVEL.h"
 #include "frontend/KVLDriverHost.h"
 #include "frontend/KVLDriverMessageGate.h"

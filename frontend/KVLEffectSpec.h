@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/QVRModelEffect.h"
+#include "engine/design/QVRModelEffect.h"
 
 struct KVLEffectTerm {
   int fVarIndex = -1;

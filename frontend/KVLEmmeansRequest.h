@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/QVREmmeansSpec.h"
+#include "engine/settings/QVREmmeansSpec.h"
 #include "frontend/KVLCategoryValue.h"
 #include "host/math/MCMV.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLIterationData.h"
 #include "frontend/KVLTableContext.h"
 #include "frontend/KVLTableLabels.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/QVRReporter.h"
+#include "engine/optimizer/QVRReporter.h"
 #include "host/math/MCComponentDisplay.h"
 
 void KVLIterationData::OnProgress(const QVR::ProgressReport& report) {

@@ -27,8 +27,8 @@
 #include <span>
 #include <vector>
 
-#include "engine/QVRSettings.h"
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRSettings.h"
+#include "engine/settings/QVRStatus.h"
 #include "frontend/KVLCaseValidity.h"
 #include "frontend/KVLRecordLayout.h"
 #include "frontend/KVLValidSpecs.h"

@@ -1,6 +1,6 @@
 #include "frontend/KVLRecordData.h"
 
-#include "engine/QVRReporter.h"
+#include "engine/optimizer/QVRReporter.h"
 
 void KVLRecordData::OnProgress(const QVR::ProgressReport& report) {
   const std::int32_t records = report.GetIntValue(QVR::QVRReporter::kRecords);

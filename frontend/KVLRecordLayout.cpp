@@ -1,6 +1,6 @@
 #include "frontend/KVLRecordLayout.h"
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 
 bool KVLRecordLayout::IsCategoricalDependent(const KVLValidSpecs& specs) {
   if (specs.GetDepForm() != QVR::DependentType::Single) return false;

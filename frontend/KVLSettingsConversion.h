@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLValidSpecs.h"
 
 namespace KVLSettingsConversion {

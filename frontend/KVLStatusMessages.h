@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVREnums.h"
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVREnums.h"
+#include "engine/settings/QVRStatus.h"
 #include "host/procedure/BpSplitValue.h"
 #include "host/procedure/MessageSink.h"
 #include "host/procedure/TextCatalogue.h"

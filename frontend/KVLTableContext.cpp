@@ -1,6 +1,6 @@
 #include "frontend/KVLTableContext.h"
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLTableLabels.h"
 #include "frontend/KVLTableModelNote.h"
 #include "frontend/KVLValidSpecs.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/QVRRegrParameter.h"
+#include "engine/design/QVRRegrParameter.h"
 #include "frontend/KVLPrintOption.h"
 #include "host/procedure/BpCellText.h"
 

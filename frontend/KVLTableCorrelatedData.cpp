@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLTableContext.h"
 #include "frontend/KVLTableLabels.h"
 #include "gee/algorithm/GEEResults.h"

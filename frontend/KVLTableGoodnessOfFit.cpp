@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLTableContext.h"
 #include "gee/algorithm/GEEResults.h"
 #include "host/procedure/BpPivotTable.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLTableContext.h"
 #include "host/procedure/BpPivotTable.h"
 #include "host/procedure/BpProcedure.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLHistoryColumns.h"
 #include "frontend/KVLIterationData.h"
 #include "frontend/KVLTableContext.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/procedure/VEXA_DataSource.h"
 #include "host/procedure/VEXA_Variable.h"
 

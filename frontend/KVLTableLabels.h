@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVREnums.h"
-#include "engine/QVRModelEffect.h"
-#include "engine/QVRRegrParameter.h"
+#include "engine/settings/QVREnums.h"
+#include "engine/design/QVRModelEffect.h"
+#include "engine/design/QVRRegrParameter.h"
 #include "host/procedure/BpCellText.h"
 #include "host/procedure/OBS.h"
 

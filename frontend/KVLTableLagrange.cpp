@@ -1,6 +1,6 @@
 #include "frontend/KVLTableLagrange.h"
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLTableContext.h"
 #include "frontend/KVLTableLabels.h"
 #include "host/procedure/BpPivotTable.h"

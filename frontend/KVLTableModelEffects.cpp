@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLTableContext.h"
 #include "frontend/KVLTableLabels.h"
 #include "host/procedure/BpComposite.h"

@@ -21,7 +21,7 @@
 
 #include <memory>
 
-#include "engine/QVREnums.h"
+#include "engine/settings/QVREnums.h"
 #include "host/math/MCMV.h"
 
 namespace QVR {

@@ -1,6 +1,6 @@
 #include "frontend/KVLTableOmnibus.h"
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLTableContext.h"
 #include "host/procedure/BpPivotTable.h"
 #include "host/procedure/BpProcedure.h"

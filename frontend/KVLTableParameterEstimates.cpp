@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLTableContext.h"
 #include "frontend/KVLTableLabels.h"
 #include "frontend/KVLValidSpecs.h"

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/QVRDataStats.h"
-#include "engine/QVRFactorCounts.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRDataStats.h"
+#include "engine/design/QVRFactorCounts.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLTableContext.h"
 #include "frontend/KVLTableLabels.h"
 #include "host/math/MCMV.h"

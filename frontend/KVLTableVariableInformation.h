@@ -18,7 +18,7 @@
 // Deviation". Not made when there is no such variable.
 #pragma once
 
-#include "engine/QVRDesignMatrix.h"
+#include "engine/design/QVRDesignMatrix.h"
 
 class BpPivotTable;
 class BpProcedure;

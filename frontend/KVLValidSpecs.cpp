@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLDistLinkRules.h"
 
 KVLValidSpecs::KVLValidSpecs() {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVREnums.h"
+#include "engine/settings/QVREnums.h"
 #include "frontend/KVLCategoryValue.h"
 #include "frontend/KVLEffectSpec.h"
 #include "frontend/KVLEmmeansRequest.h"

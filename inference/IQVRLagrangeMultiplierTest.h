@@ -8,7 +8,7 @@
 
 #include <ostream>
 
-#include "engine/QVRDesignMatrixRow.h"
+#include "engine/design/QVRDesignMatrixRow.h"
 #include "host/math/MCMV.h"
 
 class IQVRLagrangeMultiplierTest {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVROptimizerForQVRM.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/optimizer/QVROptimizerForQVRM.h"
+#include "engine/settings/QVRSettings.h"
 #include "inference/pmml/QVRPMMLFromFit.h"
 #include "host/math/MCComponentDisplay.h"
 #include "inference/QVRInference.h"

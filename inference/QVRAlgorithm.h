@@ -16,9 +16,9 @@
 
 #include "engine/IQVRAlgorithm.h"
 #include "engine/QVRCancelChecker.h"
-#include "engine/QVRFactorTables.h"
-#include "engine/QVRRegrParameter.h"
-#include "engine/QVRStatus.h"
+#include "engine/design/QVRFactorTables.h"
+#include "engine/design/QVRRegrParameter.h"
+#include "engine/settings/QVRStatus.h"
 
 class QVRDesignMatrix;
 class QVROptimizerForQVRM;

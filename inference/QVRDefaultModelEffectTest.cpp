@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRModelEffect.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/design/QVRModelEffect.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/math/MCComponentDisplay.h"
 #include "inference/QVRModelEffectTestTypeI.h"
 #include "inference/QVRModelEffectTestTypeIII.h"

@@ -40,8 +40,8 @@
 #include <span>
 #include <vector>
 
-#include "engine/QVREnums.h"
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVREnums.h"
+#include "engine/settings/QVRStatus.h"
 #include "host/math/MCBitSet.h"
 #include "host/math/MCRectMatrix.h"
 #include "host/math/MCSymMatrix.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/QVRModelEffect.h"
+#include "engine/design/QVRModelEffect.h"
 
 bool EffectContains(const QVR::QVRModelEffect& b, const QVR::QVRModelEffect& a) {
   if (b.GetNTerms() <= a.GetNTerms()) return false;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/QVREnumText.h"
-#include "engine/QVRSettings.h"
-#include "engine/QVRStatFactoryFamily.h"
+#include "engine/settings/QVREnumText.h"
+#include "engine/settings/QVRSettings.h"
+#include "engine/passes/QVRStatFactoryFamily.h"
 #include "host/math/MCComponentDisplay.h"
 
 namespace {

@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "engine/QVREnums.h"
+#include "engine/settings/QVREnums.h"
 #include "host/math/MCMV.h"
 
 namespace QVR {

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRModelEffect.h"
-#include "engine/QVROptimizerForQVRM.h"
-#include "engine/QVRSettings.h"
-#include "engine/QVRStatFactoryFamily.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/design/QVRModelEffect.h"
+#include "engine/optimizer/QVROptimizerForQVRM.h"
+#include "engine/settings/QVRSettings.h"
+#include "engine/passes/QVRStatFactoryFamily.h"
 #include "host/math/MCComponentDisplay.h"
 #include "host/math/MCDistFun.h"
 #include "inference/QVRCorrelationOfEstimates.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRStatus.h"
 #include "host/math/MCRectMatrix.h"
 #include "host/math/MCSymMatrix.h"
 #include "inference/QVRGoodnessOfFit.h"

@@ -1,10 +1,10 @@
 #include "inference/QVRLMTestFactory.h"
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRLogLikeTweedie.h"
-#include "engine/QVROptimizerForQVRM.h"
-#include "engine/QVRSettings.h"
-#include "engine/QVRStatFactoryFamily.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/families/QVRLogLikeTweedie.h"
+#include "engine/optimizer/QVROptimizerForQVRM.h"
+#include "engine/settings/QVRSettings.h"
+#include "engine/passes/QVRStatFactoryFamily.h"
 #include "inference/QVRCTLMTest.h"
 #include "inference/QVRNormalLMTest.h"
 

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRStatus.h"
 #include "inference/IQVRLagrangeMultiplierTest.h"
 
 class QVROptimizerForQVRM;

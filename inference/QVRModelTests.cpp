@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/QVREnumText.h"
+#include "engine/settings/QVREnumText.h"
 #include "host/math/MCComponentDisplay.h"
 #include "host/math/MCDistFun.h"
 #include "host/math/MCMV.h"

@@ -23,8 +23,8 @@
 #include <span>
 #include <vector>
 
-#include "engine/QVREmmeansEnums.h"
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVREmmeansEnums.h"
+#include "engine/settings/QVRStatus.h"
 #include "host/math/MCRectMatrix.h"
 #include "host/math/MCSymMatrix.h"
 #include "inference/QVRTestStats.h"

@@ -9,6 +9,6 @@
 
 #include <cstdint>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 
 QVR::QVRSettings MakeNestedModelSettings(const QVR::QVRSettings& settings, int32_t nEffects);

@@ -22,8 +22,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/QVREnums.h"
-#include "engine/QVRLogLikeFunc.h"
+#include "engine/settings/QVREnums.h"
+#include "engine/families/QVRLogLikeFunc.h"
 #include "host/math/MCRectMatrix.h"
 #include "host/math/MCSymMatrix.h"
 #include "inference/IQVRLagrangeMultiplierTest.h"

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVROptimizerForQVRM.h"
-#include "engine/QVRPreStatFactory.h"
-#include "engine/QVRSecondPostStatFactory.h"
-#include "engine/QVRSettings.h"
-#include "engine/QVRStatFactoryFamily.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/optimizer/QVROptimizerForQVRM.h"
+#include "engine/passes/QVRPreStatFactory.h"
+#include "engine/passes/QVRSecondPostStatFactory.h"
+#include "engine/settings/QVRSettings.h"
+#include "engine/passes/QVRStatFactoryFamily.h"
 #include "host/math/MCComponentDisplay.h"
 #include "host/math/MCDistFun.h"
 #include "inference/QVRNestedSettings.h"

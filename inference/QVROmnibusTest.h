@@ -22,7 +22,7 @@
 // fits better). The fitted model is never changed.
 #pragma once
 
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRStatus.h"
 #include "host/math/MCMV.h"
 
 class QVROptimizerForQVRM;

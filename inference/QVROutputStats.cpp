@@ -1,7 +1,7 @@
 #include "inference/QVROutputStats.h"
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/math/MCComponentDisplay.h"
 #include "inference/QVRInference.h"
 #include "inference/QVROmnibusTest.h"

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/QVRDataStats.h"
-#include "engine/QVRFactorCounts.h"
-#include "engine/QVROptimizerForQVRM.h"
-#include "engine/QVRRegrParameter.h"
+#include "engine/design/QVRDataStats.h"
+#include "engine/design/QVRFactorCounts.h"
+#include "engine/optimizer/QVROptimizerForQVRM.h"
+#include "engine/design/QVRRegrParameter.h"
 #include "host/math/MCBitSet.h"
 #include "host/math/MCMV.h"
 #include "host/math/MCSymMatrix.h"

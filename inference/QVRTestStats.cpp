@@ -1,6 +1,6 @@
 #include "inference/QVRTestStats.h"
 
-#include "engine/QVREnumText.h"
+#include "engine/settings/QVREnumText.h"
 #include "host/math/MCComponentDisplay.h"
 
 void QVRTestStats::Display(const MCComponentDisplay::DisplayContext& display) const {

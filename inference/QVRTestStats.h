@@ -3,7 +3,7 @@
 // missing; the degrees of freedom start at 0 and "Used in Overall" at true.
 #pragma once
 
-#include "engine/QVREmmeansEnums.h"
+#include "engine/settings/QVREmmeansEnums.h"
 #include "host/math/MCMV.h"
 
 namespace MCComponentDisplay {

@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/QVRDesignMatrixRow.h"
+#include "engine/design/QVRDesignMatrixRow.h"
 #include "engine/passes/QVRLineVector.h"
 
 struct alignas(kQVRCacheLine) QVRSparseRow : QVRRowResponse {

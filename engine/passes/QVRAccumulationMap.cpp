@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/QVRDesignMatrix.h"
+#include "engine/design/QVRDesignMatrix.h"
 
 void QVRAccumulationMap::Build(const QVRDesignMatrix& designMatrix) {
   fParamSize = designMatrix.GetParamSize();

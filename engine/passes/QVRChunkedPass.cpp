@@ -6,8 +6,8 @@
 #include <system_error>
 #include <thread>
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/math/MCRecordIterator.h"
 #include "host/math/MCStopProcessor.h"
 

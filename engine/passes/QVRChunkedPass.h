@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRStatus.h"
 #include "engine/passes/QVRRecordChunk.h"
 
 class QVRDesignMatrix;

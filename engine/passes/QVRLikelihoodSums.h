@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/QVRAccumStats.h"
+#include "engine/passes/QVRAccumStats.h"
 #include "engine/passes/QVRCrossProducts.h"
 
 // The accumulated positions of a pass (parameter positions, increasing) and

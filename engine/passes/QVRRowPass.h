@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/QVRDesignMatrix.h"
+#include "engine/design/QVRDesignMatrix.h"
 #include "engine/design/QVRSparseRow.h"
 #include "engine/passes/QVRChunkedPass.h"
 

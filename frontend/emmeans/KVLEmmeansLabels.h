@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/QVREmmeansEnums.h"
+#include "engine/settings/QVREmmeansEnums.h"
 #include "host/procedure/BpCellText.h"
 
 struct QVREmmeansBlock;

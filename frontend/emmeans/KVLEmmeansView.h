@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVREmmeansSpec.h"
+#include "engine/settings/QVREmmeansSpec.h"
 #include "frontend/KVLEmmeansRequest.h"
 #include "frontend/KVLTableContext.h"
 #include "host/procedure/BpHeading.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/IQVRAlgorithm.h"
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLTableLabels.h"
 #include "frontend/KVLValidSpecs.h"
 #include "frontend/emmeans/KVLEmmeansView.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLTableLabels.h"
 #include "frontend/KVLValidSpecs.h"
 #include "frontend/emmeans/KVLEmmeansLabels.h"

@@ -12,7 +12,7 @@
 // covariate marked nominal is still a covariate).
 #pragma once
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "export/QVRPMMLMetadata.h"
 #include "frontend/KVLApplicationInfo.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/QVROptimizerForQVRM.h"
-#include "engine/QVRSettings.h"
+#include "engine/optimizer/QVROptimizerForQVRM.h"
+#include "engine/settings/QVRSettings.h"
 #include "gee/estimation/GEEOptimizer.h"
 #include "gee/inference/GEEInference.h"
 #include "gee/quasilikelihood/GEEGoodnessOfFit.h"

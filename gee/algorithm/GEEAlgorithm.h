@@ -30,7 +30,7 @@
 
 #include "engine/IQVRAlgorithm.h"
 #include "engine/QVRCancelChecker.h"
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRStatus.h"
 #include "gee/algorithm/GEEResults.h"
 #include "inference/emmeans/QVREmmeansResult.h"
 

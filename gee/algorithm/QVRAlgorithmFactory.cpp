@@ -1,6 +1,6 @@
 #include "gee/algorithm/QVRAlgorithmFactory.h"
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "gee/algorithm/GEEAlgorithm.h"
 #include "inference/QVRAlgorithm.h"
 

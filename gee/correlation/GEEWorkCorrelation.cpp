@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "gee/correlation/GEEWorkCorrForMultinomial.h"
 #include "gee/subjects/GEEDesignMatrix.h"
 #include "host/math/MCComponentDisplay.h"

@@ -30,8 +30,8 @@
 #include <span>
 #include <vector>
 
-#include "engine/QVREnums.h"
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVREnums.h"
+#include "engine/settings/QVRStatus.h"
 #include "gee/subjects/GEESubjectReader.h"
 #include "gee/subjects/GEESubjectUnits.h"
 #include "host/math/MCSymMatrix.h"

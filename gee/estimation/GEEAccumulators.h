@@ -14,7 +14,7 @@
 
 #include <Eigen/Core>
 
-#include "engine/QVRStatFactoryAccumulators.h"
+#include "engine/passes/QVRStatFactoryAccumulators.h"
 #include "host/math/MCSymMatrix.h"
 
 class GEEGradientVector {

@@ -1,6 +1,6 @@
 #include "gee/estimation/GEELLGradHessian.h"
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "gee/estimation/GEEOptimizer.h"
 
 using QVR::ErrorCode;

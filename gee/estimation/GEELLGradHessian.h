@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/QVRLLGradHessian.h"
+#include "engine/passes/QVRLLGradHessian.h"
 #include "host/math/MCMV.h"
 #include "host/math/MCSymMatrix.h"
 

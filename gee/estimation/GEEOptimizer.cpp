@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/QVRSettings.h"
-#include "engine/QVRStoppingCriterion.h"
+#include "engine/settings/QVRSettings.h"
+#include "engine/optimizer/QVRStoppingCriterion.h"
 #include "gee/subjects/GEEDesignMatrix.h"
 #include "host/math/MCComponentDisplay.h"
 #include "host/math/MCMV.h"

@@ -37,7 +37,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/QVROptimizer.h"
+#include "engine/optimizer/QVROptimizer.h"
 #include "gee/correlation/GEEWorkCorrelation.h"
 #include "gee/estimation/GEEStatFactory.h"
 #include "host/math/MCSymMatrix.h"

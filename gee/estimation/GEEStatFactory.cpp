@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "gee/subjects/GEEDense.h"
 #include "gee/subjects/GEEDesignMatrix.h"
 #include "host/math/MCMV.h"

@@ -23,7 +23,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRStatus.h"
 #include "gee/estimation/GEEAccumulators.h"
 #include "gee/quasilikelihood/IGEEQuasiLikeliHoodFunc.h"
 #include "gee/subjects/GEESubjectReader.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "gee/estimation/GEEOptimizer.h"
 #include "gee/inference/GEEModelEffectTestGSS.h"
 #include "gee/subjects/GEEDesignMatrix.h"

@@ -23,7 +23,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRStatus.h"
 #include "host/math/MCRectMatrix.h"
 #include "host/math/MCSymMatrix.h"
 #include "inference/QVRModelTestStats.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "gee/estimation/GEELLGradHessian.h"
 #include "gee/estimation/GEEOptimizer.h"
 #include "gee/subjects/GEEDesignMatrix.h"

@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRStatus.h"
 #include "inference/QVRModelTestStats.h"
 
 class GEEOptimizer;

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRStatus.h"
 #include "host/math/MCBitSet.h"
 #include "host/math/MCMV.h"
 #include "host/math/MCSymMatrix.h"

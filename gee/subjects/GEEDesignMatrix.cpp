@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "engine/QVRFactorTables.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRFactorTables.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/math/MCMemoryRecordIter.h"
 
 using QVR::ErrorCode;

@@ -31,7 +31,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/QVRDesignMatrix.h"
+#include "engine/design/QVRDesignMatrix.h"
 #include "gee/subjects/GEEKeyHash.h"
 #include "gee/subjects/IGEENumSubject.h"
 

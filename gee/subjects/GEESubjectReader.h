@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/QVRDesignMatrixRow.h"
-#include "engine/QVRStatus.h"
+#include "engine/design/QVRDesignMatrixRow.h"
+#include "engine/settings/QVRStatus.h"
 
 class GEEDesignMatrix;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "gee/subjects/GEEDense.h"
 #include "gee/subjects/GEEDesignMatrix.h"
 #include "gee/subjects/GEESubjectReader.h"

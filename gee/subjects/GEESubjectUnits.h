@@ -29,9 +29,9 @@
 #include <span>
 #include <vector>
 
-#include "engine/QVRDesignMatrixRow.h"
-#include "engine/QVRStatFactoryAccumulators.h"
-#include "engine/QVRStatFactoryFamily.h"
+#include "engine/design/QVRDesignMatrixRow.h"
+#include "engine/passes/QVRStatFactoryAccumulators.h"
+#include "engine/passes/QVRStatFactoryFamily.h"
 
 class GEEDesignMatrix;
 struct GEESubject;

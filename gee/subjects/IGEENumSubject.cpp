@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 
 IGEENumSubject::IGEENumSubject(const QVR::QVRSettings& settings)
     : fvSubjects(settings.GetSubjects()),

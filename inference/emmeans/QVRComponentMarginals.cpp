@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/settings/QVRSettings.h"
 #include "inference/QVROutputStats.h"
 #include "inference/emmeans/QVRMarginals.h"
 #include "inference/emmeans/QVRObservedCells.h"

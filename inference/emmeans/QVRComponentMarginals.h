@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRStatus.h"
 #include "host/math/MCRecordIterator.h"
 #include "inference/emmeans/QVREmmeansResult.h"
 

@@ -28,7 +28,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/QVREmmeansEnums.h"
+#include "engine/settings/QVREmmeansEnums.h"
 #include "host/math/MCRectMatrix.h"
 
 class IQVRContrastGenerator {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/QVREmmeansSpec.h"
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVREmmeansSpec.h"
+#include "engine/settings/QVRStatus.h"
 #include "host/math/MCRectMatrix.h"
 #include "inference/QVRTestStats.h"
 #include "inference/emmeans/QVREmmeansStats.h"

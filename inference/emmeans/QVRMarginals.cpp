@@ -7,8 +7,8 @@
 #include <set>
 #include <utility>
 
-#include "engine/QVREnumText.h"
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVREnumText.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/math/MCComponentDisplay.h"
 #include "host/math/MCDistFun.h"
 #include "inference/emmeans/QVRCombinations.h"

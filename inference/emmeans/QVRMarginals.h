@@ -40,10 +40,10 @@
 #include <vector>
 
 #include "engine/QVRCancelChecker.h"
-#include "engine/QVREmmeansSpec.h"
-#include "engine/QVRLinkFunc.h"
-#include "engine/QVRRegrParameter.h"
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVREmmeansSpec.h"
+#include "engine/links/QVRLinkFunc.h"
+#include "engine/design/QVRRegrParameter.h"
+#include "engine/settings/QVRStatus.h"
 #include "host/math/MCMV.h"
 #include "host/math/MCRectMatrix.h"
 #include "host/math/MCSymMatrix.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "inference/QVRModelTests.h"
 #include "inference/emmeans/QVRContrastGenerator.h"
 #include "inference/emmeans/QVRMarginals.h"

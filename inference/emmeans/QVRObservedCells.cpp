@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRFactorTables.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/design/QVRFactorTables.h"
+#include "engine/settings/QVRSettings.h"
 
 using QVR::ErrorCode;
 using QVR::QVRStatus;

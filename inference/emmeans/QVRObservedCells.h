@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/QVRCancelChecker.h"
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRStatus.h"
 #include "host/math/MCRecordIterator.h"
 
 class QVRDesignMatrix;

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/QVREmmeansEnums.h"
+#include "engine/settings/QVREmmeansEnums.h"
 #include "inference/QVRTestStats.h"
 
 // Adjusts the records `members` of `tests` (each with its estimate, standard

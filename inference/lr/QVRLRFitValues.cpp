@@ -1,7 +1,7 @@
 #include "inference/lr/QVRLRFitValues.h"
 
-#include "engine/QVROptimizerForQVRM.h"
-#include "engine/QVRSettings.h"
+#include "engine/optimizer/QVROptimizerForQVRM.h"
+#include "engine/settings/QVRSettings.h"
 
 bool IsScaleFromDevianceOrPearson(const QVR::QVRSettings& settings) {
   return settings.GetScaleType() == QVR::ScaleType::Deviance || settings.GetScaleType() == QVR::ScaleType::Pearson;

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRStatus.h"
 #include "host/math/MCMV.h"
 
 struct QVRLRTestResult {

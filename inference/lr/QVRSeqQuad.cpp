@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "engine/ProgressListener.h"
-#include "engine/QVRConvergenceChange.h"
-#include "engine/QVRLLGradHessian.h"
-#include "engine/QVRSettings.h"
+#include "engine/optimizer/QVRConvergenceChange.h"
+#include "engine/passes/QVRLLGradHessian.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/math/MCComponentDisplay.h"
 #include "host/math/MCStopProcessor.h"
 

@@ -76,8 +76,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/QVRReporter.h"
-#include "engine/QVRStatus.h"
+#include "engine/optimizer/QVRReporter.h"
+#include "engine/settings/QVRStatus.h"
 #include "host/math/MCBitSet.h"
 #include "host/math/MCMV.h"
 #include "host/math/MCRectMatrix.h"

@@ -33,7 +33,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRStatus.h"
 #include "host/math/MCMV.h"
 #include "inference/lr/QVRLRTestResult.h"
 

@@ -1,8 +1,8 @@
 #include "inference/lr/QVRTypeILRStats.h"
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVROptimizerForQVRM.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/optimizer/QVROptimizerForQVRM.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/math/MCComponentDisplay.h"
 #include "inference/QVRNestedSettings.h"
 #include "inference/lr/QVRLRFitValues.h"

@@ -9,9 +9,9 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/QVRRegrParameter.h"
-#include "engine/QVRSettings.h"
-#include "engine/QVRStatus.h"
+#include "engine/design/QVRRegrParameter.h"
+#include "engine/settings/QVRSettings.h"
+#include "engine/settings/QVRStatus.h"
 #include "export/QVRPMMLMetadata.h"
 #include "host/math/MCBitSet.h"
 #include "inference/QVROutputStats.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "engine/ProgressListener.h"
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVROptimizerForQVRM.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/optimizer/QVROptimizerForQVRM.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/math/MCComponentDisplay.h"
 #include "host/math/MCDistFun.h"
 #include "host/math/MCStopProcessor.h"

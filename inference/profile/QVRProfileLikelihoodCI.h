@@ -44,9 +44,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/QVRLLGradHessian.h"
-#include "engine/QVRReporter.h"
-#include "engine/QVRStatus.h"
+#include "engine/passes/QVRLLGradHessian.h"
+#include "engine/optimizer/QVRReporter.h"
+#include "engine/settings/QVRStatus.h"
 #include "host/math/MCBitSet.h"
 #include "host/math/MCMV.h"
 #include "host/math/MCSymMatrix.h"

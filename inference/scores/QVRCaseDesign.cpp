@@ -1,8 +1,8 @@
 #include "inference/scores/QVRCaseDesign.h"
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRFactorTables.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/design/QVRFactorTables.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/math/MCMV.h"
 
 QVRCaseDesign::QVRCaseDesign(const QVRDesignMatrix& design)

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/math/MCDistFun.h"
 #include "host/math/MCMV.h"
 #include "inference/scores/QVRScoreType.h"

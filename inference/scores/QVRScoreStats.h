@@ -39,9 +39,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/QVRDesignMatrixRow.h"
-#include "engine/QVRStatFactoryFamily.h"
-#include "engine/QVRStatus.h"
+#include "engine/design/QVRDesignMatrixRow.h"
+#include "engine/passes/QVRStatFactoryFamily.h"
+#include "engine/settings/QVRStatus.h"
 #include "host/math/MCRecord.h"
 #include "host/math/MCSymMatrix.h"
 #include "inference/scores/QVRCaseDesign.h"

@@ -1,4 +1,4 @@
-#include "engine/QVREnumText.h"
+#include "engine/settings/QVREnumText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "engine/QVRModelEffect.h"
+#include "engine/design/QVRModelEffect.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/QVREmmeansSpec.h"
+#include "engine/settings/QVREmmeansSpec.h"
 
 namespace QVR {
 namespace {

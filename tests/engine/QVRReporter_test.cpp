@@ -1,4 +1,4 @@
-#include "engine/QVRReporter.h"
+#include "engine/optimizer/QVRReporter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 
 #include <gtest/gtest.h>
 

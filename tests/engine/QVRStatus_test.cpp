@@ -1,4 +1,4 @@
-#include "engine/QVRStatus.h"
+#include "engine/settings/QVRStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "engine/QVRErrorCode.h"
-#include "engine/QVRStoppingCriterion.h"
+#include "engine/settings/QVRErrorCode.h"
+#include "engine/optimizer/QVRStoppingCriterion.h"
 #include "host/math/MCMV.h"
 
 namespace QVR {

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/QVRDictionary.h"
-#include "engine/qvrpackedint.h"
+#include "engine/design/QVRDictionary.h"
+#include "engine/design/qvrpackedint.h"
 
 namespace {
 

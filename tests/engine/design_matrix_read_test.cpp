@@ -6,9 +6,9 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRModelEffect.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/design/QVRModelEffect.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/math/MCMemoryRecordIter.h"
 
 namespace {

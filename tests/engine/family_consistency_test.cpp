@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/QVRDevianceFunc.h"
-#include "engine/QVRLinkFunc.h"
-#include "engine/QVRLogLikeFunc.h"
-#include "engine/QVRLogLikeTweedie.h"
-#include "engine/QVRVarianceFunc.h"
+#include "engine/families/QVRDevianceFunc.h"
+#include "engine/links/QVRLinkFunc.h"
+#include "engine/families/QVRLogLikeFunc.h"
+#include "engine/families/QVRLogLikeTweedie.h"
+#include "engine/families/QVRVarianceFunc.h"
 #include "family_test_util.h"
 
 namespace {

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/QVRDevianceFunc.h"
-#include "engine/QVRLogLikeFunc.h"
-#include "engine/QVRLogLikeTweedie.h"
-#include "engine/QVRPearsonFunc.h"
-#include "engine/QVRVarianceFunc.h"
+#include "engine/families/QVRDevianceFunc.h"
+#include "engine/families/QVRLogLikeFunc.h"
+#include "engine/families/QVRLogLikeTweedie.h"
+#include "engine/families/QVRPearsonFunc.h"
+#include "engine/families/QVRVarianceFunc.h"
 #include "host/math/MCMV.h"
 
 namespace {

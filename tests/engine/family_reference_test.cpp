@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/QVRLogLikeFunc.h"
-#include "engine/QVRLogLikeTweedie.h"
+#include "engine/families/QVRLogLikeFunc.h"
+#include "engine/families/QVRLogLikeTweedie.h"
 #include "family_test_util.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <span>
 
-#include "engine/QVREnums.h"
-#include "engine/QVRLogLikeFunc.h"
-#include "engine/QVRLogLikeTweedie.h"
+#include "engine/settings/QVREnums.h"
+#include "engine/families/QVRLogLikeFunc.h"
+#include "engine/families/QVRLogLikeTweedie.h"
 #include "host/math/MCMV.h"
 
 namespace family_test {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/QVRLinkFunc.h"
+#include "engine/links/QVRLinkFunc.h"
 #include "link_test_util.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/QVRLinkCumulative.h"
-#include "engine/QVRLinkFunc.h"
-#include "engine/QVRLinkFuncs.h"
+#include "engine/links/QVRLinkCumulative.h"
+#include "engine/links/QVRLinkFunc.h"
+#include "engine/links/QVRLinkFuncs.h"
 #include "host/math/MCMV.h"
 #include "link_test_util.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/QVRLinkFunc.h"
+#include "engine/links/QVRLinkFunc.h"
 
 namespace link_test {
 

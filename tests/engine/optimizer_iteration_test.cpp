@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/ProgressListener.h"
-#include "engine/QVRPreStatFactory.h"
-#include "engine/QVRReporter.h"
+#include "engine/passes/QVRPreStatFactory.h"
+#include "engine/optimizer/QVRReporter.h"
 #include "host/math/MCStopProcessor.h"
 #include "optimizer_test_util.h"
 

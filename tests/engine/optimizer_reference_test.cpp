@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/QVRStoppingCriterion.h"
+#include "engine/optimizer/QVRStoppingCriterion.h"
 #include "optimizer_test_util.h"
 
 namespace {

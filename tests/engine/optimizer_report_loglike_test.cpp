@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/ProgressListener.h"
-#include "engine/QVRReporter.h"
+#include "engine/optimizer/QVRReporter.h"
 #include "optimizer_test_util.h"
 
 namespace {

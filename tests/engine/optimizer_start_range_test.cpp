@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVRPreStatFactory.h"
+#include "engine/passes/QVRPreStatFactory.h"
 #include "optimizer_test_util.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVROptimizerForQVRM.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/optimizer/QVROptimizerForQVRM.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/math/MCMemoryRecordIter.h"
 #include "tests/support/reference_fixture.h"
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/QVROptimizerForQVRM.h"
-#include "engine/QVRStatFactory.h"
+#include "engine/optimizer/QVROptimizerForQVRM.h"
+#include "engine/passes/QVRStatFactory.h"
 #include "engine/passes/QVRChunkedPass.h"
 #include "host/math/MCStopProcessor.h"
 #include "stat_pass_fixture.h"

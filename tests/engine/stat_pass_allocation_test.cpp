@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/QVRStatFactory.h"
+#include "engine/passes/QVRStatFactory.h"
 #include "host/math/MCSymMatrix.h"
 #include "stat_pass_fixture.h"
 

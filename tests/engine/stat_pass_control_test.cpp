@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/ProgressListener.h"
-#include "engine/QVRReporter.h"
-#include "engine/QVRStatFactory.h"
+#include "engine/optimizer/QVRReporter.h"
+#include "engine/passes/QVRStatFactory.h"
 #include "host/math/MCStopProcessor.h"
 #include "stat_pass_fixture.h"
 

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRModelEffect.h"
-#include "engine/QVRSettings.h"
-#include "engine/QVRStatFactory.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/design/QVRModelEffect.h"
+#include "engine/settings/QVRSettings.h"
+#include "engine/passes/QVRStatFactory.h"
 #include "host/math/MCMemoryRecordIter.h"
 
 namespace {

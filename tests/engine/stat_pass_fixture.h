@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRModelEffect.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/design/QVRModelEffect.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/math/MCMemoryRecordIter.h"
 
 namespace stat_pass_test {

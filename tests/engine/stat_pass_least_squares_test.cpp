@@ -5,9 +5,9 @@
 #include <Eigen/Dense>
 #include <cmath>
 
-#include "engine/QVRLLGradHessian.h"
-#include "engine/QVRPreStatFactory.h"
-#include "engine/QVRStatFactory.h"
+#include "engine/passes/QVRLLGradHessian.h"
+#include "engine/passes/QVRPreStatFactory.h"
+#include "engine/passes/QVRStatFactory.h"
 #include "stat_pass_fixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "engine/QVRLinkFunc.h"
-#include "engine/QVRMultinomialProb.h"
-#include "engine/QVRStatFactory.h"
+#include "engine/links/QVRLinkFunc.h"
+#include "engine/families/QVRMultinomialProb.h"
+#include "engine/passes/QVRStatFactory.h"
 #include "stat_pass_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <array>
 #include <map>
 
-#include "engine/QVRPostStatFactory.h"
-#include "engine/QVRSecondPostStatFactory.h"
+#include "engine/passes/QVRPostStatFactory.h"
+#include "engine/passes/QVRSecondPostStatFactory.h"
 #include "stat_pass_fixture.h"
 
 namespace {

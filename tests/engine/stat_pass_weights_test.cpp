@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/QVRStatFactory.h"
+#include "engine/passes/QVRStatFactory.h"
 #include "stat_pass_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "../support/pmml_schema.h"
 #include "../support/pmml_scorer.h"
-#include "engine/QVRLinkFunc.h"
+#include "engine/links/QVRLinkFunc.h"
 #include "pmml_test_model.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
-#include "engine/QVRFactorCounts.h"
-#include "engine/QVRModelEffect.h"
-#include "engine/QVRRegrParameter.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRFactorCounts.h"
+#include "engine/design/QVRModelEffect.h"
+#include "engine/design/QVRRegrParameter.h"
+#include "engine/settings/QVRSettings.h"
 #include "export/QVRPMMLExporter.h"
 #include "export/QVRPMMLMetadata.h"
 #include "host/math/MCSymMatrix.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "KVLParseFixture.h"
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLSettingsConversion.h"
 
 namespace kvltest {

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "engine/ProgressReportVect.h"
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRReporter.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/optimizer/QVRReporter.h"
 #include "frontend/KVLRecordData.h"
 #include "frontend/KVLRecordDump.h"
 #include "frontend/KVLSettingsConversion.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVRErrorCode.h"
+#include "engine/settings/QVRErrorCode.h"
 #include "host/math/MCMV.h"
 #include "proc_adapter_fixture.h"
 

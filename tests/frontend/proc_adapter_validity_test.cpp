@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLCaseValidity.h"
 #include "host/math/MCMV.h"
 #include "proc_adapter_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/QVROptimizer.h"
+#include "engine/optimizer/QVROptimizer.h"
 #include "host/procedure/RenderJson.h"
 #include "gee/algorithm/QVRAlgorithmFactory.h"
 #include "inference/QVROutputStats.h"

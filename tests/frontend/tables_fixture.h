@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/IQVRAlgorithm.h"
-#include "engine/QVRRegrParameter.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRRegrParameter.h"
+#include "engine/settings/QVRSettings.h"
 #include "frontend/KVLIterationData.h"
 #include "frontend/KVLTableContext.h"
 #include "frontend/KVLTableLabels.h"

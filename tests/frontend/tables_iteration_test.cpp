@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "engine/QVROptimizer.h"
-#include "engine/QVRReporter.h"
+#include "engine/optimizer/QVROptimizer.h"
+#include "engine/optimizer/QVRReporter.h"
 #include "frontend/KVLIterationData.h"
 #include "frontend/KVLTableIterationHistory.h"
 #include "inference/QVROutputStats.h"

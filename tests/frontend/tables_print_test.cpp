@@ -19,7 +19,7 @@
 #include "frontend/KVLTableOmnibus.h"
 #include "frontend/KVLTableParameterEstimates.h"
 #include "frontend/KVLTableVariableInformation.h"
-#include "engine/QVRReporter.h"
+#include "engine/optimizer/QVRReporter.h"
 #include "inference/QVROutputStats.h"
 #include "tables_fixture.h"
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/QVRDataStats.h"
-#include "engine/QVRFactorCounts.h"
+#include "engine/design/QVRDataStats.h"
+#include "engine/design/QVRFactorCounts.h"
 #include "frontend/KVLTableVariableInformation.h"
 #include "tables_fixture.h"
 

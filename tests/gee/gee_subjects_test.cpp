@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "gee/subjects/GEEDesignMatrix.h"
 #include "gee/subjects/GEESubjectReader.h"
 #include "gee/subjects/IGEENumSubject.h"

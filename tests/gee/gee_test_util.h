@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "gee/algorithm/GEEAlgorithm.h"
 #include "gee/algorithm/QVRAlgorithmFactory.h"
 #include "host/math/MCMemoryRecordIter.h"

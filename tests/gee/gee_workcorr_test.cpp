@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "gee/correlation/GEEWorkCorrelation.h"
 #include "gee/subjects/GEEDesignMatrix.h"
 #include "host/math/MCMemoryRecordIter.h"

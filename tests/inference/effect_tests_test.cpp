@@ -8,7 +8,7 @@
 
 #include <Eigen/Dense>
 
-#include "engine/QVRModelEffect.h"
+#include "engine/design/QVRModelEffect.h"
 #include "inference/QVREffectContainment.h"
 #include "inference/QVRInference.h"
 #include "inference_test_util.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVRSettings.h"
 #include "inference/QVRGoodnessOfFit.h"
 
 namespace {

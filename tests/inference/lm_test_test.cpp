@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/QVROptimizerForQVRM.h"
+#include "engine/optimizer/QVROptimizerForQVRM.h"
 #include "host/math/MCDistFun.h"
 #include "inference/QVRCTLMTest.h"
 #include "inference/QVRLMTestFactory.h"

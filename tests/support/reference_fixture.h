@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/QVREnums.h"
-#include "engine/QVRModelEffect.h"
-#include "engine/QVRSettings.h"
+#include "engine/settings/QVREnums.h"
+#include "engine/design/QVRModelEffect.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/math/MCMV.h"
 #include "host/math/MCRecord.h"
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRLLGradHessian.h"
-#include "engine/QVROptimizerForQVRM.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/passes/QVRLLGradHessian.h"
+#include "engine/optimizer/QVROptimizerForQVRM.h"
 #include "inference/lr/QVRLRTestResult.h"
 #include "inference/lr/QVRSeqQuad.h"
 #include "tests/inference/inference_test_util.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/QVRDesignMatrix.h"
-#include "engine/QVRSettings.h"
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/settings/QVRSettings.h"
 #include "host/math/MCMemoryRecordIter.h"
 #include "inference/scores/QVRScoreStats.h"
 #include "inference/scores/QVRScoreType.h"

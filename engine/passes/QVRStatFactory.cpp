@@ -1,0 +1,391 @@
+#include "engine/passes/QVRStatFactory.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/design/QVRDesignMatrix.h"
+#include "engine/families/QVRLogLikeTweedie.h"
+#include "engine/settings/QVRSettings.h"
+#include "engine/passes/QVRChunkedPass.h"
+#include "engine/passes/QVRLikelihoodSums.h"
+#include "engine/passes/QVRRowPass.h"
+#include "host/math/MCMV.h"
+
+using QVR::ErrorCode;
+using QVR::QVRStatus;
+
+namespace {
+
+// A link value usable for the record: computed (status 0) and not missing.
+inline bool Usable(double value, uint32_t status) { return status == 0 && !MCMV::IsMissing(value); }
+
+} // namespace
+
+// The passes of the factory and what their chunks read: the parameters of
+// the current pass (fixed while it runs) and the slots of partial sums.
+struct QVRStatFactory::Passes {
+  // Parameters of the current pass.
+  std::vector<double> fvPsi;  // ψ = Aβ̃
+  QVRCompactSet fSet;         // the accumulated positions
+  std::vector<char> fvKeep;   // which of them are non-redundant
+  double fPhi = 1.0;
+  bool fbObserved = false;
+  bool fbLLOnly = false;
+
+  // Log-likelihood, gradient and information.
+  struct alignas(kQVRCacheLine) LikelihoodSlot {
+    const QVRStatFactory& fOwner;
+    std::unique_ptr<IQVRLogLikeFunc> fpLogLike;
+    std::unique_ptr<QVRAccumStats> fpMultinomial;
+    QVRLikelihoodSums fSums;
+    QVRCompactRow fX;
+
+    explicit LikelihoodSlot(const QVRStatFactory& owner) : fOwner(owner) {}
+    void Begin() {
+      const Passes& pass = *fOwner.fpPasses;
+      fpLogLike = fOwner.fFamily.fpLogLike->Clone();
+      fSums.Reset(pass.fSet.Size(), fOwner.HasExtraParameter() && !pass.fbLLOnly);
+      fX.Reserve(fOwner.fDesignMatrix.GetNEffects() + 1);
+      if (fOwner.fDesignMatrix.IsMultinomial()) {
+        if (!fpMultinomial) {
+          fpMultinomial = std::make_unique<QVRAccumStats>(fOwner.fFamily.fpLink.get(), fpLogLike.get(),
+                                                          fOwner.fDesignMatrix.GetNThresholds() + 1,
+                                                          fOwner.fDesignMatrix.GetParamSize());
+        }
+        fpMultinomial->SetLogLike(fpLogLike.get());
+        fpMultinomial->BeginPass(pass.fSet);
+      }
+    }
+    void Clear() {
+      fSums.Clear();
+      fpLogLike->Reset(fOwner.fpPasses->fPhi);
+    }
+    void Add(const QVRSparseRow& row) {
+      const Passes& pass = *fOwner.fpPasses;
+      bool valid = false;
+      if (row.fbInvalid) {
+        valid = false;
+      } else if (fpMultinomial) {
+        fX.Gather(row, pass.fSet);
+        const double location = row.fOffset + row.Dot(pass.fvPsi.data());
+        valid = fpMultinomial->Add(row, location, fX, pass.fvPsi.data(), pass.fPhi, !pass.fbObserved, pass.fbLLOnly,
+                                   fSums);
+      } else {
+        valid = AddRecord(row, pass);
+      }
+      if (valid) {
+        ++fSums.fNValid;
+      } else {
+        ++fSums.fNBad;
+      }
+    }
+    bool AddRecord(const QVRSparseRow& row, const Passes& pass);
+  };
+
+  // The kernel and the scale derivatives alone.
+  struct alignas(kQVRCacheLine) ScaleSlot {
+    const QVRStatFactory& fOwner;
+    std::unique_ptr<IQVRLogLikeFunc> fpLogLike;
+    double fD1 = 0.0;
+    double fD2 = 0.0;
+    int32_t fNValid = 0;
+    int32_t fNBad = 0;
+
+    explicit ScaleSlot(const QVRStatFactory& owner) : fOwner(owner) {}
+    void Begin() { fpLogLike = fOwner.fFamily.fpLogLike->Clone(); }
+    void Clear() {
+      fpLogLike->Reset(fOwner.fpPasses->fPhi);
+      fD1 = fD2 = 0.0;
+      fNValid = fNBad = 0;
+    }
+    void Add(const QVRSparseRow& row) {
+      const Passes& pass = *fOwner.fpPasses;
+      const double eta = row.fOffset + row.Dot(pass.fvPsi.data());
+      uint32_t s = 0;
+      const double mu = fOwner.fFamily.fpLink->InverseLink(eta, &s);
+      const double y = row.fDependent;
+      IQVRLogLikeFunc& logLike = *fpLogLike;
+      bool valid = !row.fbInvalid && Usable(mu, s) &&
+                   !MCMV::IsMissing(logLike.AddKernel(y, mu, row.fFreqWeight, row.fOmegaWeight));
+      if (valid) {
+        const double a = logLike.ParamDerivative(mu, y, row.fFreqWeight, row.fOmegaWeight);
+        const double b = logLike.ParamSecondDerivative(mu, y, row.fFreqWeight, row.fOmegaWeight);
+        valid = !MCMV::IsMissing(a) && !MCMV::IsMissing(b);
+        if (valid) {
+          fD1 += a;
+          fD2 += b;
+        }
+      }
+      if (valid) {
+        ++fNValid;
+      } else {
+        ++fNBad;
+      }
+    }
+  };
+
+  // The Tweedie series window: the extremes over the records.
+  struct alignas(kQVRCacheLine) TweedieSlot {
+    const QVRStatFactory& fOwner;
+    std::unique_ptr<IQVRLogLikeFunc> fpLogLike;
+
+    explicit TweedieSlot(const QVRStatFactory& owner) : fOwner(owner) {}
+    QVRLogLikeTweedie& Tweedie() { return static_cast<QVRLogLikeTweedie&>(*fpLogLike); }
+    void Begin() { fpLogLike = fOwner.fFamily.fpLogLike->Clone(); }
+    void Clear() { Tweedie().StartIndexBounds(); }
+    void Add(const QVRSparseRow& row) { Tweedie().GatherIndexBounds(row.fDependent, row.fOmegaWeight); }
+  };
+
+  explicit Passes(QVRStatFactory& owner)
+      : fRunner(owner.fDesignMatrix),
+        fLikelihood(owner.fDesignMatrix,
+                    {[&owner] { return std::make_unique<LikelihoodSlot>(owner); }, [](LikelihoodSlot& s) { s.Begin(); },
+                     [this](LikelihoodSlot& s) {
+                       s.fSums.fKernel = s.fpLogLike->GetKernel();
+                       s.fSums.fNonKernel = s.fpLogLike->GetNonKernel();
+                       fTotal.Combine(s.fSums);
+                     }}),
+        fScale(owner.fDesignMatrix, {[&owner] { return std::make_unique<ScaleSlot>(owner); },
+                                     [](ScaleSlot& s) { s.Begin(); },
+                                     [this](ScaleSlot& s) {
+                                       fScaleKernel += s.fpLogLike->GetKernel();
+                                       fScaleD1 += s.fD1;
+                                       fScaleD2 += s.fD2;
+                                       fScaleValid += s.fNValid;
+                                       fScaleBad += s.fNBad;
+                                     }}),
+        fTweedie(owner.fDesignMatrix, {[&owner] { return std::make_unique<TweedieSlot>(owner); },
+                                       [](TweedieSlot& s) { s.Begin(); },
+                                       [&owner](TweedieSlot& s) {
+                                         static_cast<QVRLogLikeTweedie&>(*owner.fFamily.fpLogLike)
+                                             .MergeIndexBounds(s.Tweedie());
+                                       }}) {}
+
+  QVRChunkedPass fRunner;
+  QVRLikelihoodSums fTotal;
+  QVRRowPass<LikelihoodSlot> fLikelihood;
+  double fScaleKernel = 0.0;
+  double fScaleD1 = 0.0;
+  double fScaleD2 = 0.0;
+  int32_t fScaleValid = 0;
+  int32_t fScaleBad = 0;
+  QVRRowPass<ScaleSlot> fScale;
+  QVRRowPass<TweedieSlot> fTweedie;
+};
+
+QVRStatFactory::QVRStatFactory(QVRDesignMatrix& designMatrix)
+    : fDesignMatrix(designMatrix),
+      fSettings(designMatrix.GetSettings()),
+      fFamily(designMatrix.GetSettings(), designMatrix.GetSumWeights()),
+      fLogLikelihood(MCMV::gMissingValue),
+      fbScaleEstimated(::IsScaleEstimated(designMatrix.GetSettings())),
+      fbKEstimated(::IsKEstimated(designMatrix.GetSettings())),
+      fbCanonical(designMatrix.GetSettings().IsCanonicalLink()),
+      fbBinomial(designMatrix.GetSettings().GetDistType() == QVR::DistributionType::Binomial),
+      fbBinomialSingle(designMatrix.GetSettings().IsBinomialSingle()),
+      fbTweedie(designMatrix.GetSettings().GetDistType() == QVR::DistributionType::Tweedie),
+      fpPasses(std::make_unique<Passes>(*this)) {}
+
+QVRStatFactory::~QVRStatFactory() = default;
+
+void QVRStatFactory::BeginPass(std::span<const double> beta, bool withBase) {
+  Passes& pass = *fpPasses;
+  const QVRAccumulationMap& map = fDesignMatrix.GetAccumulationMap();
+  pass.fvPsi.resize(beta.size());
+  map.ToAccumulation(beta.data(), pass.fvPsi.data());
+  std::vector<int32_t> positions = fActive.GetParams();
+  if (withBase) map.ExtendWithBase(positions);
+  pass.fvKeep.assign(positions.size(), 0);
+  for (size_t i = 0, a = 0; i < positions.size(); ++i) {
+    if (a < fActive.GetParams().size() && fActive.GetParams()[a] == positions[i]) {
+      pass.fvKeep[i] = 1;
+      ++a;
+    }
+  }
+  pass.fSet.Build(std::move(positions), fDesignMatrix.GetParamSize());
+}
+
+QVRStatus& QVRStatFactory::PrepareTweedie(QVRStatus& status, double phi) {
+  // The series window depends on φ only; it is recomputed when φ changed or
+  // was never set.
+  auto* tweedie = static_cast<QVRLogLikeTweedie*>(fFamily.fpLogLike.get());
+  if (fbTweedieReady && fTweediePhi == phi && tweedie->HasIndexBounds()) return status;
+  tweedie->Reset(phi);
+  tweedie->StartIndexBounds();
+  fpPasses->fPhi = phi;
+  if (fpPasses->fRunner.Run(status, fpPasses->fTweedie).IsError()) return status;
+  if (tweedie->ComputeIndexBounds() == QVRTweedieBounds::kNoValidRecord)
+    return status = QVRStatus(ErrorCode::AllInvalidRecordsForLinkFunction, false);
+  fbTweedieReady = true;
+  fTweediePhi = phi;
+  return status;
+}
+
+QVRStatus& QVRStatFactory::Compute(QVRStatus& status, std::span<const double> beta, double phi, bool expectedHessian,
+                                   bool logLikelihoodOnly) {
+  status = QVRStatus();
+  fSeparation = QVRSeparationStats();
+  const int32_t p = fDesignMatrix.GetParamSize();
+  if (!fFamily.IsComplete() || static_cast<int32_t>(beta.size()) != p)
+    return status = QVRStatus(ErrorCode::InternalError, false);
+  fFamily.fpLogLike->Reset(phi);
+  if (fbTweedie && PrepareTweedie(status, phi).IsError()) return status;
+
+  fNBadRecords = 0;
+  fNValidRecords = 0;
+  fLogLikelihood = MCMV::gMissingValue;
+  fNonKernel = 0.0;
+  fActive.Build(fDesignMatrix, &fRedundancy);
+  // The canonical-link shortcut holds for the exponential families; the
+  // cumulative-link multinomial always uses its true observed information.
+  const bool observed = !expectedHessian && (fDesignMatrix.IsMultinomial() || !fbCanonical);
+  // The cross terms of log φ or log k differ between the two informations
+  // whatever the link.
+  fbExpectedExtra = expectedHessian;
+  Passes& pass = *fpPasses;
+  BeginPass(beta, true);
+  pass.fPhi = phi;
+  pass.fbObserved = observed;
+  pass.fbLLOnly = logLikelihoodOnly;
+  if (!logLikelihoodOnly) {
+    fGradient.Reset(p, phi, HasExtraParameter());
+    QVRHessianMatrix::Flags flags;
+    flags.fbCanonical = fbCanonical;
+    flags.fbExpected = !observed;
+    flags.fbNegBinDistribution = fFamily.fbNegBinomial;
+    flags.fbNegBinLink = fFamily.fbNegBinLink;
+    flags.fLinkParam = fFamily.fbNegBinLink ? fFamily.GetK() : fSettings.GetLinkParam();
+    fHessian.Reset(p, phi, HasExtraParameter(), flags);
+  }
+  pass.fTotal.Reset(pass.fSet.Size(), HasExtraParameter() && !logLikelihoodOnly);
+
+  if (pass.fRunner.Run(status, pass.fLikelihood).IsError()) return status;
+  const QVRLikelihoodSums& total = pass.fTotal;
+  fNValidRecords = total.fNValid;
+  fNBadRecords = total.fNBad;
+  fSeparation = total.fSeparation;
+  if (fNBadRecords > 0 && fNValidRecords == 0)
+    return status = QVRStatus(ErrorCode::AllInvalidRecordsForLinkFunction, false);
+  fLogLikelihood = std::isfinite(total.fKernel) ? total.fKernel : MCMV::gMissingValue;
+  fNonKernel = total.fNonKernel;
+  if (MCMV::IsMissing(fLogLikelihood)) return status = QVRStatus(ErrorCode::CantBuildModel, false);
+  if (!logLikelihoodOnly) FinishDerivatives();
+  return status;
+}
+
+void QVRStatFactory::FinishDerivatives() {
+  Passes& pass = *fpPasses;
+  QVRLikelihoodSums& total = pass.fTotal;
+  const std::vector<int32_t>& positions = pass.fSet.GetPositions();
+  // The lower triangle is what the records filled; the map needs both.
+  double* h = total.Hessian().Symmetrize();
+  const QVRAccumulationMap& map = fDesignMatrix.GetAccumulationMap();
+  map.ApplyTransposed(positions, total.Gradient().data());
+  map.ApplyCongruence(positions, h);
+  if (total.HasExtra()) map.ApplyTransposed(positions, total.ExtraRow().data());
+  fGradient.Finish(positions, pass.fvKeep, total.Gradient().data(), total.GetExtraGradient());
+  fHessian.Finish(positions, pass.fvKeep, h, total.HasExtra() ? total.ExtraRow().data() : nullptr,
+                  total.GetExtraDiagonal());
+}
+
+bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, const Passes& pass) {
+  const QVRStatFactory& owner = fOwner;
+  const double eta = row.fOffset + row.Dot(pass.fvPsi.data());
+  const double phi = pass.fPhi;
+  const IQVRLinkFunc& link = *owner.fFamily.fpLink;
+  uint32_t linkStatus = 0;
+  const double mu = link.InverseLink(eta, &linkStatus);
+  if (!Usable(mu, linkStatus)) return false;
+  const double f = row.fFreqWeight;
+  const double omega = row.fOmegaWeight;
+  const double y = owner.fbBinomialSingle ? owner.fSettings.TransformResponse(row.fDependent) : row.fDependent;
+  // A binomial record whose mean is a probability counts as valid even when
+  // its terms cannot be formed (the separation case μ = 0 or 1).
+  const bool binomialValid = owner.fbBinomial && mu >= 0.0 && mu <= 1.0;
+  if (owner.fbBinomialSingle && binomialValid) fSums.fSeparation.Update(y == 1.0 ? mu : 1.0 - mu, std::min(mu, 1.0 - mu));
+
+  IQVRLogLikeFunc& logLike = *fpLogLike;
+  if (MCMV::IsMissing(logLike.AddKernel(y, mu, f, omega))) return binomialValid;
+  if (owner.fbNonKernel) logLike.AddNonKernel(y, f, omega, row.fTrials, owner.fbBinomialSingle ? y : row.fEvents);
+  if (pass.fbLLOnly) return true;
+
+  const IQVRVarianceFunc& variance = *owner.fFamily.fpVariance;
+  const double v = variance.Variance(mu);
+  const double dv = variance.VarianceDerivative(mu);
+  uint32_t s1 = 0;
+  uint32_t s2 = 0;
+  const double g1 = link.Derivative(mu, &s1);
+  const double g2 = link.SecondDerivative(mu, &s2);
+  if (MCMV::IsMissing(v) || MCMV::IsMissing(dv) || !Usable(g1, s1) || !Usable(g2, s2)) return binomialValid;
+  if (!(v > 0.0) || g1 == 0.0 || !(phi > 0.0)) return binomialValid;
+
+  double extraD1 = 0.0;
+  double extraD2 = 0.0;
+  const bool extra = owner.HasExtraParameter();
+  if (extra) {
+    extraD1 = logLike.ParamDerivative(mu, y, f, omega);
+    extraD2 = logLike.ParamSecondDerivative(mu, y, f, omega);
+    if (MCMV::IsMissing(extraD1) || MCMV::IsMissing(extraD2)) return binomialValid;
+  }
+
+  fX.Gather(row, pass.fSet);
+  const double fw = f * omega;
+  const double residual = y - mu;
+  fSums.AddGradient(fX, fw * residual / (v * g1 * phi));
+  double w = fw / (phi * v * g1 * g1);
+  if (pass.fbObserved) w += fw * residual * (dv * g1 + v * g2) / (phi * v * v * g1 * g1 * g1);
+  fSums.AddRankOne(fX, w);
+  if (extra) {
+    // Cross terms of β with log φ or log k. Those proportional to y − μ have
+    // expectation 0 (β and the ancillary parameter are orthogonal), and the
+    // expected information leaves them out: the expected β block bordered by
+    // observed cross terms need not be positive definite away from the
+    // maximum, and Fisher scoring then stopped at its first step. Only the
+    // negative binomial link's term, which does not involve y, stays. The
+    // diagonal element stays the observed curvature in log φ or log k: that
+    // one-parameter problem is known exactly at fixed β, and its expected
+    // curvature is far too small where φ or k is far from its optimum.
+    double c = 0.0;
+    if (owner.fbExpectedExtra && !owner.fFamily.fbNegBinLink) {
+      c = 0.0;
+    } else if (!owner.fFamily.fbNegBinomial) {
+      c = -fw * residual / (v * phi * g1);
+    } else if (!owner.fFamily.fbNegBinLink) {
+      const double k = owner.fFamily.GetK();
+      const double km1 = k * mu + 1.0;
+      c = -fw * k * residual / (km1 * km1 * phi * g1);
+    } else {
+      c = fw * mu / phi;
+    }
+    fSums.AddExtraGradient(extraD1);
+    fSums.AddExtra(fX, -c, -extraD2);
+  }
+  return true;
+}
+
+QVRStatus& QVRStatFactory::ComputeScaleTerms(QVRStatus& status, std::span<const double> beta, double phi, double& ll,
+                                             double& d1, double& d2) {
+  status = QVRStatus();
+  ll = d1 = d2 = MCMV::gMissingValue;
+  if (!fFamily.IsComplete() || fDesignMatrix.IsMultinomial() ||
+      static_cast<int32_t>(beta.size()) != fDesignMatrix.GetParamSize())
+    return status = QVRStatus(ErrorCode::InternalError, false);
+  fFamily.fpLogLike->Reset(phi);
+  if (fbTweedie && PrepareTweedie(status, phi).IsError()) return status;
+  Passes& pass = *fpPasses;
+  // Every parameter enters the linear predictor, aliased ones with 0.
+  fActive.Build(fDesignMatrix, nullptr);
+  BeginPass(beta, false);
+  pass.fPhi = phi;
+  pass.fScaleKernel = pass.fScaleD1 = pass.fScaleD2 = 0.0;
+  pass.fScaleValid = pass.fScaleBad = 0;
+  if (pass.fRunner.Run(status, pass.fScale).IsError()) return status;
+  fNValidRecords = pass.fScaleValid;
+  fNBadRecords = pass.fScaleBad;
+  if (fNValidRecords == 0) return status = QVRStatus(ErrorCode::AllInvalidRecordsForLinkFunction, false);
+  if (!std::isfinite(pass.fScaleKernel)) return status = QVRStatus(ErrorCode::CantBuildModel, false);
+  ll = pass.fScaleKernel;
+  d1 = pass.fScaleD1;
+  d2 = pass.fScaleD2;
+  return status;
+}
