@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "engine/settings/QVRSettings.h"
-#include "frontend/KVLCaseValidity.h"
+#include "frontend/driver/KVLCaseValidity.h"
 #include "host/procedure/IndependentDataStore.h"
 #include "host/procedure/UADataFileIter.h"
 #include "host/procedure/UAInputAdapter.h"

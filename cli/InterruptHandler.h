@@ -8,7 +8,7 @@
 
 #include <csignal>
 
-#include "frontend/KVLDriverCancellation.h"
+#include "frontend/driver/KVLDriverCancellation.h"
 
 class InterruptHandler {
  public:

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "frontend/KVLDriverProgress.h"
+#include "frontend/driver/KVLDriverProgress.h"
 #include "host/procedure/MessageSink.h"
 
 class ProgressLine final : public IKVLDriverProgress {

@@ -4,7 +4,7 @@
 // message goes to the host's message stream; nothing is thrown.
 #pragma once
 
-#include "frontend/KVLDriverHost.h"
+#include "frontend/driver/KVLDriverHost.h"
 #include "host/procedure/VEXA_TokenSequence.h"
 
 // How the run ended, for the host's exit status.

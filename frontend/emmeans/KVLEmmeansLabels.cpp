@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "frontend/KVLTableLabels.h"
+#include "frontend/tables/KVLTableLabels.h"
 #include "inference/emmeans/QVREmmeansResult.h"
 
 namespace KVLEmmeansLabels {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/settings/QVREmmeansSpec.h"
-#include "frontend/KVLEmmeansRequest.h"
-#include "frontend/KVLTableContext.h"
+#include "frontend/command/KVLEmmeansRequest.h"
+#include "frontend/tables/KVLTableContext.h"
 #include "host/procedure/BpHeading.h"
 #include "host/procedure/BpProcedure.h"
 #include "inference/emmeans/QVREmmeansResult.h"

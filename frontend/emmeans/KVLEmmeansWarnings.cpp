@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/KVLTableLabels.h"
+#include "frontend/tables/KVLTableLabels.h"
 #include "frontend/emmeans/KVLEmmeansView.h"
 #include "host/procedure/BpComposite.h"
 #include "host/procedure/BpError.h"

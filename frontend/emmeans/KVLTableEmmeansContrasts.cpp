@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/settings/QVRSettings.h"
-#include "frontend/KVLTableLabels.h"
-#include "frontend/KVLValidSpecs.h"
+#include "frontend/tables/KVLTableLabels.h"
+#include "frontend/command/KVLValidSpecs.h"
 #include "frontend/emmeans/KVLEmmeansLabels.h"
 #include "frontend/emmeans/KVLEmmeansView.h"
 #include "host/procedure/BpPivotTable.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frontend/KVLValidSpecs.h"
+#include "frontend/command/KVLValidSpecs.h"
 #include "frontend/matrixfile/KVLMatrixLayout.h"
 #include "host/procedure/DataSetFile.h"
 #include "host/procedure/VEXA_Case.h"

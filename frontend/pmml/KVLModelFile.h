@@ -12,7 +12,7 @@
 
 #include "engine/IQVRAlgorithm.h"
 #include "export/QVRPMMLMetadata.h"
-#include "frontend/KVLValidSpecs.h"
+#include "frontend/command/KVLValidSpecs.h"
 #include "host/procedure/FileResult.h"
 #include "host/procedure/VEXA_PMMLPooling.h"
 

@@ -14,7 +14,7 @@
 
 #include "engine/settings/QVRSettings.h"
 #include "export/QVRPMMLMetadata.h"
-#include "frontend/KVLApplicationInfo.h"
+#include "frontend/driver/KVLApplicationInfo.h"
 
 class UAInputAdapter;
 class UAVarValidSpecs;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "frontend/KVLValidSpecs.h"
+#include "frontend/command/KVLValidSpecs.h"
 #include "host/procedure/TextFormat.h"
 #include "inference/scores/QVRScoreOutput.h"
 #include "inference/scores/QVRScoreType.h"

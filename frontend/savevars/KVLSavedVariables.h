@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/KVLSaveKeywords.h"
+#include "frontend/command/KVLSaveKeywords.h"
 #include "host/procedure/IndependentDataStore.h"
 #include "host/procedure/OBS.h"
 #include "host/procedure/TextCatalogue.h"

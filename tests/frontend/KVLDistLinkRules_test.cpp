@@ -1,8 +1,8 @@
 // Which links each distribution permits, and the default links.
 #include <gtest/gtest.h>
 
-#include "frontend/KVLDistLinkRules.h"
-#include "frontend/KVLValidSpecs.h"
+#include "frontend/command/KVLDistLinkRules.h"
+#include "frontend/command/KVLValidSpecs.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "frontend/KVLCommandDescriptor.h"
+#include "frontend/command/KVLCommandDescriptor.h"
 #include "host/procedure/CommandTokenizer.h"
 
 namespace kvltest {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/KVLHostContext.h"
-#include "frontend/KVLValidSpecs.h"
+#include "frontend/driver/KVLHostContext.h"
+#include "frontend/command/KVLValidSpecs.h"
 #include "host/procedure/MessageSink.h"
 #include "host/procedure/ParserMessage.h"
 #include "host/procedure/VEXA_DataSource.h"

@@ -6,7 +6,7 @@
 
 #include "KVLParseFixture.h"
 #include "engine/settings/QVRSettings.h"
-#include "frontend/KVLSettingsConversion.h"
+#include "frontend/command/KVLSettingsConversion.h"
 
 namespace kvltest {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <limits>
 
-#include "frontend/KVLValidSpecs.h"
+#include "frontend/command/KVLValidSpecs.h"
 
 namespace {
 

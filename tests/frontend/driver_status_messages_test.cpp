@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/KVLStatusMessages.h"
+#include "frontend/driver/KVLStatusMessages.h"
 #include "host/procedure/FacSTDictionary.h"
 #include "host/procedure/TextFormat.h"
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "frontend/KVLSettingsConversion.h"
+#include "frontend/command/KVLSettingsConversion.h"
 #include "host/math/MCMV.h"
 #include "host/procedure/UADataFileIter.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "KVLParseFixture.h"
-#include "frontend/KVLHostContext.h"
-#include "frontend/KVLProcAdapter.h"
-#include "frontend/KVLRecordLayout.h"
+#include "frontend/driver/KVLHostContext.h"
+#include "frontend/driver/KVLProcAdapter.h"
+#include "frontend/driver/KVLRecordLayout.h"
 #include "host/procedure/IndependentDataStore.h"
 #include "host/procedure/UAProcDataSourceIter.h"
 

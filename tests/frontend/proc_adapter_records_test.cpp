@@ -12,9 +12,9 @@
 #include "engine/ProgressReportVect.h"
 #include "engine/design/QVRDesignMatrix.h"
 #include "engine/optimizer/QVRReporter.h"
-#include "frontend/KVLRecordData.h"
-#include "frontend/KVLRecordDump.h"
-#include "frontend/KVLSettingsConversion.h"
+#include "frontend/driver/KVLRecordData.h"
+#include "frontend/driver/KVLRecordDump.h"
+#include "frontend/command/KVLSettingsConversion.h"
 #include "host/procedure/UADataFileIter.h"
 #include "proc_adapter_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/settings/QVRSettings.h"
-#include "frontend/KVLCaseValidity.h"
+#include "frontend/driver/KVLCaseValidity.h"
 #include "host/math/MCMV.h"
 #include "proc_adapter_fixture.h"
 

@@ -3,10 +3,10 @@
 // (values in tables_fixture.h).
 #include <gtest/gtest.h>
 
-#include "frontend/KVLTableGoodnessOfFit.h"
-#include "frontend/KVLTableModelEffects.h"
-#include "frontend/KVLTableOmnibus.h"
-#include "frontend/KVLTableParameterEstimates.h"
+#include "frontend/tables/KVLTableGoodnessOfFit.h"
+#include "frontend/tables/KVLTableModelEffects.h"
+#include "frontend/tables/KVLTableOmnibus.h"
+#include "frontend/tables/KVLTableParameterEstimates.h"
 #include "inference/QVROutputStats.h"
 #include "tables_fixture.h"
 

@@ -2,8 +2,8 @@
 // hand-made test results.
 #include <gtest/gtest.h>
 
-#include "frontend/KVLTableEstimableFunctions.h"
-#include "frontend/KVLTableModelEffects.h"
+#include "frontend/tables/KVLTableEstimableFunctions.h"
+#include "frontend/tables/KVLTableModelEffects.h"
 #include "host/procedure/FacSTDictionary.h"
 #include "inference/QVRModelTestStats.h"
 #include "tables_fixture.h"

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "frontend/KVLTableCovariances.h"
-#include "frontend/KVLTableParameterEstimates.h"
+#include "frontend/tables/KVLTableCovariances.h"
+#include "frontend/tables/KVLTableParameterEstimates.h"
 #include "inference/QVROutputStats.h"
 #include "tables_fixture.h"
 

@@ -2,10 +2,10 @@
 // and Hessian, built from hand-made statistics.
 #include <gtest/gtest.h>
 
-#include "frontend/KVLTableGoodnessOfFit.h"
-#include "frontend/KVLTableGradientHessian.h"
-#include "frontend/KVLTableLagrange.h"
-#include "frontend/KVLTableOmnibus.h"
+#include "frontend/tables/KVLTableGoodnessOfFit.h"
+#include "frontend/tables/KVLTableGradientHessian.h"
+#include "frontend/tables/KVLTableLagrange.h"
+#include "frontend/tables/KVLTableOmnibus.h"
 #include "inference/QVROutputStats.h"
 #include "tables_fixture.h"
 

@@ -8,8 +8,8 @@
 
 #include "engine/optimizer/QVROptimizer.h"
 #include "engine/optimizer/QVRReporter.h"
-#include "frontend/KVLIterationData.h"
-#include "frontend/KVLTableIterationHistory.h"
+#include "frontend/tables/KVLIterationData.h"
+#include "frontend/tables/KVLTableIterationHistory.h"
 #include "inference/QVROutputStats.h"
 #include "tables_fixture.h"
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <utility>
 
-#include "frontend/KVLTableLabels.h"
-#include "frontend/KVLTableModelNote.h"
+#include "frontend/tables/KVLTableLabels.h"
+#include "frontend/tables/KVLTableModelNote.h"
 #include "tables_fixture.h"
 
 namespace {

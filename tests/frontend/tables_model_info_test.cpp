@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "KVLParseFixture.h"
-#include "frontend/KVLSettingsConversion.h"
-#include "frontend/KVLTableCaseProcessing.h"
-#include "frontend/KVLTableModelInformation.h"
-#include "frontend/KVLTableNotes.h"
+#include "frontend/command/KVLSettingsConversion.h"
+#include "frontend/tables/KVLTableCaseProcessing.h"
+#include "frontend/tables/KVLTableModelInformation.h"
+#include "frontend/tables/KVLTableNotes.h"
 #include "tables_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/design/QVRDataStats.h"
 #include "engine/design/QVRFactorCounts.h"
-#include "frontend/KVLTableVariableInformation.h"
+#include "frontend/tables/KVLTableVariableInformation.h"
 #include "tables_fixture.h"
 
 namespace {

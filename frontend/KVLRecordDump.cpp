@@ -1,5 +1,0 @@
-#include "frontend/KVLRecordDump.h"
-
-bool WriteRecordDump(const UADataFileIter& records, const std::filesystem::path& tempDir) {
-  return records.GetTextFile(tempDir / kKVLRecordDumpName);
-}

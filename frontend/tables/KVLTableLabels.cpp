@@ -1,0 +1,150 @@
+#include "frontend/tables/KVLTableLabels.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/settings/QVRSettings.h"
+#include "host/procedure/VEXA_DataSource.h"
+#include "host/procedure/VEXA_Variable.h"
+
+KVLColumnLabels::KVLColumnLabels(const VEXA_DataSource& dictionary, std::vector<int> vexaIndexByColumn,
+                                 Decoder decode)
+    : fDictionary(dictionary), fvVEXAIndex(std::move(vexaIndexByColumn)), fDecode(std::move(decode)) {}
+
+const VEXA_Variable* KVLColumnLabels::GetVariable(int column) const {
+  if (column < 0 || column >= static_cast<int>(fvVEXAIndex.size())) return nullptr;
+  return fDictionary.GetVariable(fvVEXAIndex[static_cast<size_t>(column)]);
+}
+
+std::string KVLColumnLabels::GetName(int column) const {
+  const VEXA_Variable* variable = GetVariable(column);
+  return variable != nullptr ? variable->GetName().str() : std::string();
+}
+
+BpVariable KVLColumnLabels::GetVariableText(int column) const {
+  const VEXA_Variable* variable = GetVariable(column);
+  if (variable == nullptr) return BpVariable("", "", BpShow::Name);
+  return BpVariable(*variable, BpShow::Name);
+}
+
+OBS KVLColumnLabels::GetCategoryValue(int column, int code) const {
+  return fDecode ? fDecode(column, code) : OBS();
+}
+
+std::string KVLColumnLabels::GetCategoryText(int column, int code) const {
+  const OBS value = GetCategoryValue(column, code);
+  if (const VEXA_Variable* variable = GetVariable(column)) {
+    if (const std::string* label = variable->GetValueLabels().GetLabel(value)) return *label;
+  }
+  return value.ToString();
+}
+
+BpDataValue KVLColumnLabels::GetCategoryCell(int column, int code) const {
+  return BpDataValue(GetCategoryValue(column, code), GetVariable(column), BpShow::Label);
+}
+
+namespace KVLTableLabels {
+
+std::string NumberText(double value) { return OBS::Numeric(value).ToString(); }
+
+std::string PercentText(double percent) { return NumberText(percent) + "%"; }
+
+std::string EffectName(const QVR::QVRModelEffect& effect, const KVLColumnLabels& labels) {
+  const std::vector<int32_t>& factors = effect.GetFactors();
+  const std::vector<int32_t>& levels = effect.GetNestingLevels();
+  std::string name;
+  int32_t depth = 0;
+  bool first = true;
+  for (const int32_t column : effect.GetMainVector()) {
+    const auto it = std::find(factors.begin(), factors.end(), column);
+    const int32_t level = it == factors.end() ? 0 : levels[static_cast<size_t>(it - factors.begin())];
+    if (level > depth) {
+      name.append(static_cast<size_t>(level - depth), '(');
+    } else {
+      name.append(static_cast<size_t>(depth - level), ')');
+      if (!first) name += '*';
+    }
+    depth = level;
+    first = false;
+    name += labels.GetName(column);
+  }
+  name.append(static_cast<size_t>(depth), ')');
+  return name;
+}
+
+std::vector<std::string> ModelTerms(const QVR::QVRSettings& settings, const KVLColumnLabels& labels) {
+  std::vector<std::string> terms;
+  if (settings.GetDistType() == QVR::DistributionType::OrdinalMultinomial) {
+    terms.emplace_back("(Threshold)");
+  } else if (settings.GetIntercept()) {
+    terms.emplace_back("(Intercept)");
+  }
+  for (const QVR::QVRModelEffect& effect : settings.GetModelEffects()) terms.push_back(EffectName(effect, labels));
+  return terms;
+}
+
+BpString DistributionName(const QVR::QVRSettings& settings) {
+  using D = QVR::DistributionType;
+  switch (settings.GetDistType()) {
+    case D::Normal: return "Normal";
+    case D::Binomial: return "Binomial";
+    case D::Gamma: return "Gamma";
+    case D::InverseGaussian: return "Inverse Gaussian";
+    case D::NegativeBinomial:
+      return BpString("Negative binomial (^1)", {settings.GetDistParamType() == QVR::DistParamType::MLE
+                                                     ? std::string("MLE")
+                                                     : NumberText(settings.GetDistParam())});
+    case D::Poisson:
+      return settings.GetNegBinK0() ? BpString("Negative binomial (^1)", {NumberText(0.0)}) : BpString("Poisson");
+    case D::OrdinalMultinomial: return "Multinomial";
+    case D::Tweedie: return BpString("Tweedie (^1)", {NumberText(settings.GetDistParam())});
+  }
+  return BpString();
+}
+
+BpString LinkName(QVR::LinkType link, double parameter) {
+  using L = QVR::LinkType;
+  switch (link) {
+    case L::CLogLog: return "Complementary log-log";
+    case L::Identity: return "Identity";
+    case L::Log: return "Log";
+    case L::LogComplement: return "Log complement";
+    case L::Logit: return "Logit";
+    case L::NegativeBinomial: return "Negative binomial";
+    case L::NegLogLog: return "Negative log-log";
+    case L::OddsPower: return BpString("Odds power (^1)", {NumberText(parameter)});
+    case L::Power: return BpString("Power (^1)", {NumberText(parameter)});
+    case L::Probit: return "Probit";
+    case L::CumCauchit: return "Cumulative Cauchit";
+    case L::CumCLogLog: return "Cumulative complementary log-log";
+    case L::CumLogit: return "Cumulative logit";
+    case L::CumNegLogLog: return "Cumulative negative log-log";
+    case L::CumProbit: return "Cumulative probit";
+  }
+  return BpString();
+}
+
+BpString ParameterLabel(const QVRRegrParameter& parameter, const QVR::QVRSettings& settings,
+                        const KVLColumnLabels& labels) {
+  auto level = [&labels](int32_t column, int32_t code) {
+    return "[" + labels.GetName(column) + "=" + labels.GetCategoryText(column, code) + "]";
+  };
+  if (parameter.IsThreshold()) return BpString::Verbatim(level(settings.GetDepIndex(), parameter.fTargetCategory));
+  const std::vector<QVR::QVRModelEffect>& effects = settings.GetModelEffects();
+  if (parameter.fEffectIndex < 0 || parameter.fEffectIndex >= static_cast<int32_t>(effects.size())) {
+    return BpString("(Intercept)");
+  }
+  std::string label;
+  for (const int32_t column : effects[static_cast<size_t>(parameter.fEffectIndex)].GetMainVector()) {
+    if (!label.empty()) label += '*';
+    const auto it = std::find(parameter.fvFactors.begin(), parameter.fvFactors.end(), column);
+    if (it == parameter.fvFactors.end()) {
+      label += labels.GetName(column);
+    } else {
+      label += level(column, parameter.fvCategories[static_cast<size_t>(it - parameter.fvFactors.begin())]);
+    }
+  }
+  return BpString::Verbatim(label);
+}
+
+} // namespace KVLTableLabels
