@@ -17,8 +17,8 @@
 #include <random>
 #include <string>
 
-#include "host/procedure/DataSetFile.h"
-#include "host/procedure/FastNumber.h"
+#include "host/procedure/data/DataSetFile.h"
+#include "host/procedure/data/FastNumber.h"
 
 namespace {
 

@@ -22,11 +22,11 @@
 
 #include "engine/settings/QVRSettings.h"
 #include "frontend/driver/KVLCaseValidity.h"
-#include "host/procedure/IndependentDataStore.h"
-#include "host/procedure/UADataFileIter.h"
-#include "host/procedure/UAInputAdapter.h"
-#include "host/procedure/UAProcDataSourceIter.h"
-#include "host/procedure/UAVarValidSpecs.h"
+#include "host/procedure/data/IndependentDataStore.h"
+#include "host/procedure/adapter/UADataFileIter.h"
+#include "host/procedure/adapter/UAInputAdapter.h"
+#include "host/procedure/adapter/UAProcDataSourceIter.h"
+#include "host/procedure/adapter/UAVarValidSpecs.h"
 
 namespace {
 long long gAllocations = 0;  // heap allocations made by this benchmark program

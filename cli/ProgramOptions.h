@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "host/procedure/CsvMissingTokens.h"
-#include "host/procedure/OutputRenderer.h"
+#include "host/procedure/data/CsvMissingTokens.h"
+#include "host/procedure/output/OutputRenderer.h"
 
 struct ProgramOptions {
   std::string fDataPath;

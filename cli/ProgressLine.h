@@ -10,7 +10,7 @@
 #include <string>
 
 #include "frontend/driver/KVLDriverProgress.h"
-#include "host/procedure/MessageSink.h"
+#include "host/procedure/output/MessageSink.h"
 
 class ProgressLine final : public IKVLDriverProgress {
  public:

@@ -8,8 +8,8 @@
 #include "frontend/tables/KVLTableModelInformation.h"
 #include "frontend/command/KVLValidSpecs.h"
 #include "host/math/MCComponentDisplay.h"
-#include "host/procedure/BpProcedure.h"
-#include "host/procedure/UAInpAdaptMsg.h"
+#include "host/procedure/output/BpProcedure.h"
+#include "host/procedure/adapter/UAInpAdaptMsg.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "frontend/driver/KVLDriverHost.h"
-#include "host/procedure/VEXA_TokenSequence.h"
+#include "host/procedure/parser/VEXA_TokenSequence.h"
 
 // How the run ended, for the host's exit status.
 enum class KVLRunOutcome {

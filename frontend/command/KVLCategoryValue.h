@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/procedure/OBS.h"
+#include "host/procedure/data/OBS.h"
 
 struct KVLCategoryValue {
   bool fbSet = false;

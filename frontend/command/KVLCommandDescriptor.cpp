@@ -4,8 +4,8 @@
 #include "frontend/command/KVLGrammar.h"
 #include "frontend/command/KVLInterpreters.h"
 #include "frontend/command/KVLParseState.h"
-#include "host/procedure/CommandSpec.h"
-#include "host/procedure/UniversalParser.h"
+#include "host/procedure/parser/CommandSpec.h"
+#include "host/procedure/parser/UniversalParser.h"
 
 KVLCommandDescriptor::KVLCommandDescriptor(const VEXA_TokenSequence& tokens, KVLValidSpecs& specs,
                                            const VEXA_DataSource& data, KVLHostContext host, IMessageSink& sink,

@@ -10,13 +10,13 @@
 
 #include "frontend/driver/KVLHostContext.h"
 #include "frontend/command/KVLValidSpecs.h"
-#include "host/procedure/CommandDescriptor.h"
-#include "host/procedure/MessageSink.h"
-#include "host/procedure/ParamDescriptor.h"
-#include "host/procedure/ParserMessage.h"
-#include "host/procedure/TextCatalogue.h"
-#include "host/procedure/VEXA_DataSource.h"
-#include "host/procedure/VEXA_TokenSequence.h"
+#include "host/procedure/parser/CommandDescriptor.h"
+#include "host/procedure/output/MessageSink.h"
+#include "host/procedure/parser/ParamDescriptor.h"
+#include "host/procedure/parser/ParserMessage.h"
+#include "host/procedure/output/TextCatalogue.h"
+#include "host/procedure/data/VEXA_DataSource.h"
+#include "host/procedure/parser/VEXA_TokenSequence.h"
 
 class KVLCommandDescriptor : public CommandDescriptor {
  public:

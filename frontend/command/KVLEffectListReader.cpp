@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/procedure/GrammarCodes.h"
+#include "host/procedure/parser/GrammarCodes.h"
 
 namespace {
 

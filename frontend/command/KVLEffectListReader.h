@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "frontend/command/KVLEffectSpec.h"
-#include "host/procedure/ParserMessage.h"
-#include "host/procedure/TokenInfoObj.h"
+#include "host/procedure/parser/ParserMessage.h"
+#include "host/procedure/parser/TokenInfoObj.h"
 
 class KVLEffectListReader {
  public:

@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "host/procedure/GrammarCodes.h"
-#include "host/procedure/SubComDescriptor.h"
+#include "host/procedure/parser/GrammarCodes.h"
+#include "host/procedure/parser/SubComDescriptor.h"
 
 namespace KVLGrammar {
 namespace {

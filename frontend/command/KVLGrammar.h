@@ -5,8 +5,8 @@
 // own (KVLCommandDescriptor and the interpreters of each subcommand).
 #pragma once
 
-#include "host/procedure/CommandDescriptor.h"
-#include "host/procedure/ParamDescriptor.h"
+#include "host/procedure/parser/CommandDescriptor.h"
+#include "host/procedure/parser/ParamDescriptor.h"
 
 namespace KVLGrammar {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "frontend/command/KVLInterpreters.h"
-#include "host/procedure/GrammarCodes.h"
+#include "host/procedure/parser/GrammarCodes.h"
 
 namespace KVLInterpret {
 namespace {

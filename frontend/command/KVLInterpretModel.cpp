@@ -3,7 +3,7 @@
 
 #include "frontend/command/KVLEffectListReader.h"
 #include "frontend/command/KVLInterpreters.h"
-#include "host/procedure/ParserStrings.h"
+#include "host/procedure/parser/ParserStrings.h"
 
 namespace KVLInterpret {
 namespace {

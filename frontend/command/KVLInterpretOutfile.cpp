@@ -1,7 +1,7 @@
 // OUTFILE: the matrix data set of the estimates (covariances or correlations)
 // and the model file.
 #include "frontend/command/KVLInterpreters.h"
-#include "host/procedure/ParserStrings.h"
+#include "host/procedure/parser/ParserStrings.h"
 
 namespace KVLInterpret {
 namespace {

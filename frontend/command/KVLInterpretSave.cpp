@@ -3,7 +3,7 @@
 // slots the host must make room for.
 #include "frontend/command/KVLInterpreters.h"
 #include "frontend/command/KVLSaveKeywords.h"
-#include "host/procedure/ParserStrings.h"
+#include "host/procedure/parser/ParserStrings.h"
 
 namespace KVLInterpret {
 namespace {

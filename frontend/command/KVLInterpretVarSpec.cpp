@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "frontend/command/KVLInterpreters.h"
-#include "host/procedure/GrammarCodes.h"
-#include "host/procedure/KeywordMatcher.h"
-#include "host/procedure/ParserStrings.h"
+#include "host/procedure/parser/GrammarCodes.h"
+#include "host/procedure/parser/KeywordMatcher.h"
+#include "host/procedure/parser/ParserStrings.h"
 
 namespace KVLInterpret {
 namespace {

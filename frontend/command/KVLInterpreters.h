@@ -7,7 +7,7 @@
 #pragma once
 
 #include "frontend/command/KVLParseState.h"
-#include "host/procedure/SubComObj.h"
+#include "host/procedure/parser/SubComObj.h"
 
 namespace KVLInterpret {
 

@@ -11,11 +11,11 @@
 #include "frontend/command/KVLEmmeansRequest.h"
 #include "frontend/driver/KVLHostContext.h"
 #include "frontend/command/KVLValidSpecs.h"
-#include "host/procedure/CommandSpec.h"
-#include "host/procedure/ParserMessage.h"
-#include "host/procedure/UniversalParser.h"
-#include "host/procedure/VEXA_DataSource.h"
-#include "host/procedure/VarSpecObj.h"
+#include "host/procedure/parser/CommandSpec.h"
+#include "host/procedure/parser/ParserMessage.h"
+#include "host/procedure/parser/UniversalParser.h"
+#include "host/procedure/data/VEXA_DataSource.h"
+#include "host/procedure/parser/VarSpecObj.h"
 
 struct KVLParseState {
   KVLParseState(KVLValidSpecs& specs, ParserMessage& messages, const VEXA_DataSource& data,

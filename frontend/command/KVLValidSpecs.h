@@ -23,7 +23,7 @@
 #include "frontend/command/KVLSaveKeywords.h"
 #include "host/math/MCMV.h"
 #include "host/math/MCStopProcessor.h"
-#include "host/procedure/SysFileSpec.h"
+#include "host/procedure/data/SysFileSpec.h"
 
 namespace QVR {
 class QVRSettings;

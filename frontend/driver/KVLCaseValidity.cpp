@@ -5,8 +5,8 @@
 #include "engine/settings/QVRSettings.h"
 #include "frontend/command/KVLDistLinkRules.h"
 #include "host/math/MCMV.h"
-#include "host/procedure/BpComposite.h"
-#include "host/procedure/BpError.h"
+#include "host/procedure/output/BpComposite.h"
+#include "host/procedure/output/BpError.h"
 
 namespace {
 

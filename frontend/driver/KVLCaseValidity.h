@@ -31,9 +31,9 @@
 #include <vector>
 
 #include "engine/settings/QVREnums.h"
-#include "host/procedure/BpSplitValue.h"
-#include "host/procedure/MessageSink.h"
-#include "host/procedure/TextCatalogue.h"
+#include "host/procedure/output/BpSplitValue.h"
+#include "host/procedure/output/MessageSink.h"
+#include "host/procedure/output/TextCatalogue.h"
 
 namespace QVR {
 class QVRSettings;

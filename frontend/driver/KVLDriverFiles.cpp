@@ -13,7 +13,7 @@
 #include "frontend/pmml/KVLModelFile.h"
 #include "frontend/savevars/KVLSavedVariables.h"
 #include "engine/passes/QVRStatFactoryFamily.h"
-#include "host/procedure/DataSetFile.h"
+#include "host/procedure/data/DataSetFile.h"
 #include "inference/QVROutputStats.h"
 #include "inference/scores/QVRScoreOutput.h"
 

@@ -12,9 +12,9 @@
 #include "frontend/driver/KVLDriverCancellation.h"
 #include "frontend/driver/KVLDriverProgress.h"
 #include "frontend/driver/KVLHostContext.h"
-#include "host/procedure/IndependentDataStore.h"
-#include "host/procedure/MessageSink.h"
-#include "host/procedure/OutputDocument.h"
+#include "host/procedure/data/IndependentDataStore.h"
+#include "host/procedure/output/MessageSink.h"
+#include "host/procedure/output/OutputDocument.h"
 
 // The host's developer switches: listings for the developer of the procedure
 // (the specifications, the component's settings and return code, the encoded

@@ -3,7 +3,7 @@
 // message of error level issued during the run sets it).
 #pragma once
 
-#include "host/procedure/MessageSink.h"
+#include "host/procedure/output/MessageSink.h"
 
 class KVLDriverMessageGate final : public IMessageSink {
  public:

@@ -9,7 +9,7 @@
 #include "frontend/driver/KVLProcAdapter.h"
 #include "frontend/driver/KVLRecordData.h"
 #include "frontend/driver/KVLRecordDump.h"
-#include "host/procedure/IndependentDataStore.h"
+#include "host/procedure/data/IndependentDataStore.h"
 #include "frontend/tables/KVLTableCaseProcessing.h"
 #include "frontend/tables/KVLTableCorrelatedData.h"
 #include "frontend/tables/KVLTableCovariances.h"

@@ -33,12 +33,12 @@
 #include "frontend/driver/KVLStatusMessages.h"
 #include "frontend/tables/KVLTableContext.h"
 #include "frontend/command/KVLValidSpecs.h"
-#include "host/procedure/BpProcedure.h"
-#include "host/procedure/ParserMessage.h"
-#include "host/procedure/UACaseCounter.h"
-#include "host/procedure/UADataFileIter.h"
-#include "host/procedure/UAInpAdaptMsg.h"
-#include "host/procedure/UAProcDataSourceIter.h"
+#include "host/procedure/output/BpProcedure.h"
+#include "host/procedure/parser/ParserMessage.h"
+#include "host/procedure/adapter/UACaseCounter.h"
+#include "host/procedure/adapter/UADataFileIter.h"
+#include "host/procedure/adapter/UAInpAdaptMsg.h"
+#include "host/procedure/adapter/UAProcDataSourceIter.h"
 
 class KVLInitialValuesReader;
 class KVLMatrixFileWriter;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "frontend/command/KVLInterpreters.h"
-#include "host/procedure/ParserStrings.h"
+#include "host/procedure/parser/ParserStrings.h"
 
 namespace KVLInterpret {
 

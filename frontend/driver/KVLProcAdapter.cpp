@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "host/procedure/BpComposite.h"
-#include "host/procedure/BpError.h"
-#include "host/procedure/IndependentDataStore.h"
+#include "host/procedure/output/BpComposite.h"
+#include "host/procedure/output/BpError.h"
+#include "host/procedure/data/IndependentDataStore.h"
 
 namespace {
 

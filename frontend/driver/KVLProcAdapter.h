@@ -32,11 +32,11 @@
 #include "frontend/driver/KVLCaseValidity.h"
 #include "frontend/driver/KVLRecordLayout.h"
 #include "frontend/command/KVLValidSpecs.h"
-#include "host/procedure/BpSplitValue.h"
-#include "host/procedure/MessageSink.h"
-#include "host/procedure/ParserMessage.h"
-#include "host/procedure/TextCatalogue.h"
-#include "host/procedure/UAInputAdapter.h"
+#include "host/procedure/output/BpSplitValue.h"
+#include "host/procedure/output/MessageSink.h"
+#include "host/procedure/parser/ParserMessage.h"
+#include "host/procedure/output/TextCatalogue.h"
+#include "host/procedure/adapter/UAInputAdapter.h"
 
 // The split's settings and what became of its set-up.
 struct KVLSplitSetup {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/ProgressListener.h"
-#include "host/procedure/UACaseCounter.h"
+#include "host/procedure/adapter/UACaseCounter.h"
 
 class KVLRecordData final : public QVR::ProgressListener {
  public:

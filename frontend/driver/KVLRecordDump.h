@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "host/procedure/UADataFileIter.h"
+#include "host/procedure/adapter/UADataFileIter.h"
 
 inline constexpr const char* kKVLRecordDumpName = "korvel_sorted_encoded_records.txt";
 

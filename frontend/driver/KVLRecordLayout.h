@@ -17,7 +17,7 @@
 
 #include "frontend/command/KVLSettingsConversion.h"
 #include "frontend/command/KVLValidSpecs.h"
-#include "host/procedure/UAVarValidSpecs.h"
+#include "host/procedure/adapter/UAVarValidSpecs.h"
 
 class KVLRecordLayout {
  public:

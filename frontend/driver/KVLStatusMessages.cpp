@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "frontend/command/KVLDistLinkRules.h"
-#include "host/procedure/BpComposite.h"
-#include "host/procedure/BpError.h"
-#include "host/procedure/TextFormat.h"
+#include "host/procedure/output/BpComposite.h"
+#include "host/procedure/output/BpError.h"
+#include "host/procedure/output/TextFormat.h"
 
 using QVR::ErrorCode;
 using QVR::QVRStatus;

@@ -15,9 +15,9 @@
 
 #include "engine/settings/QVREnums.h"
 #include "engine/settings/QVRStatus.h"
-#include "host/procedure/BpSplitValue.h"
-#include "host/procedure/MessageSink.h"
-#include "host/procedure/TextCatalogue.h"
+#include "host/procedure/output/BpSplitValue.h"
+#include "host/procedure/output/MessageSink.h"
+#include "host/procedure/output/TextCatalogue.h"
 
 // What some texts name besides the status itself.
 struct KVLStatusDetails {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/settings/QVREmmeansEnums.h"
-#include "host/procedure/BpCellText.h"
+#include "host/procedure/output/BpCellText.h"
 
 struct QVREmmeansBlock;
 class KVLColumnLabels;

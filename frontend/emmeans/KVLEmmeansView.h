@@ -10,8 +10,8 @@
 #include "engine/settings/QVREmmeansSpec.h"
 #include "frontend/command/KVLEmmeansRequest.h"
 #include "frontend/tables/KVLTableContext.h"
-#include "host/procedure/BpHeading.h"
-#include "host/procedure/BpProcedure.h"
+#include "host/procedure/output/BpHeading.h"
+#include "host/procedure/output/BpProcedure.h"
 #include "inference/emmeans/QVREmmeansResult.h"
 
 class BpPivotTable;

@@ -8,8 +8,8 @@
 
 #include "frontend/tables/KVLTableLabels.h"
 #include "frontend/emmeans/KVLEmmeansView.h"
-#include "host/procedure/BpComposite.h"
-#include "host/procedure/BpError.h"
+#include "host/procedure/output/BpComposite.h"
+#include "host/procedure/output/BpError.h"
 
 using QVR::ErrorCode;
 

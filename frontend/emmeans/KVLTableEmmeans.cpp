@@ -10,7 +10,7 @@
 #include "frontend/tables/KVLTableLabels.h"
 #include "frontend/command/KVLValidSpecs.h"
 #include "frontend/emmeans/KVLEmmeansView.h"
-#include "host/procedure/BpPivotTable.h"
+#include "host/procedure/output/BpPivotTable.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "frontend/command/KVLValidSpecs.h"
 #include "frontend/emmeans/KVLEmmeansLabels.h"
 #include "frontend/emmeans/KVLEmmeansView.h"
-#include "host/procedure/BpPivotTable.h"
+#include "host/procedure/output/BpPivotTable.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "frontend/matrixfile/KVLMatrixLayout.h"
-#include "host/procedure/DataSetFile.h"
-#include "host/procedure/ParserStrings.h"
+#include "host/procedure/data/DataSetFile.h"
+#include "host/procedure/parser/ParserStrings.h"
 
 namespace {
 

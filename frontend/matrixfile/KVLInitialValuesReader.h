@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "host/procedure/IndependentDataStore.h"
-#include "host/procedure/OBS.h"
-#include "host/procedure/SysFileSpec.h"
+#include "host/procedure/data/IndependentDataStore.h"
+#include "host/procedure/data/OBS.h"
+#include "host/procedure/data/SysFileSpec.h"
 
 class KVLInitialValuesReader {
  public:

@@ -4,8 +4,8 @@
 
 #include "frontend/command/KVLValidSpecs.h"
 #include "frontend/matrixfile/KVLMatrixLayout.h"
-#include "host/procedure/DataSetFile.h"
-#include "host/procedure/VEXA_Case.h"
+#include "host/procedure/data/DataSetFile.h"
+#include "host/procedure/data/VEXA_Case.h"
 #include "inference/QVROutputStats.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "host/procedure/FileResult.h"
-#include "host/procedure/IndependentDataStore.h"
-#include "host/procedure/OBS.h"
-#include "host/procedure/TextCatalogue.h"
+#include "host/procedure/data/FileResult.h"
+#include "host/procedure/data/IndependentDataStore.h"
+#include "host/procedure/data/OBS.h"
+#include "host/procedure/output/TextCatalogue.h"
 
 class KVLValidSpecs;
 class QVROutputStats;

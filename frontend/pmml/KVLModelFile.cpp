@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "host/procedure/BpProcedure.h"
+#include "host/procedure/output/BpProcedure.h"
 
 std::unique_ptr<KVLModelFile> KVLModelFile::Make(const KVLValidSpecs& specs, bool splitFiles) {
   if (!specs.GetOutfileModel().empty()) return std::make_unique<KVLModelFile>(specs.GetOutfileModel(), true, splitFiles);

@@ -13,8 +13,8 @@
 #include "engine/IQVRAlgorithm.h"
 #include "export/QVRPMMLMetadata.h"
 #include "frontend/command/KVLValidSpecs.h"
-#include "host/procedure/FileResult.h"
-#include "host/procedure/VEXA_PMMLPooling.h"
+#include "host/procedure/data/FileResult.h"
+#include "host/procedure/data/VEXA_PMMLPooling.h"
 
 class BpProcedure;
 

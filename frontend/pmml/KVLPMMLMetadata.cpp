@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "host/procedure/OBS.h"
-#include "host/procedure/UAInputAdapter.h"
-#include "host/procedure/UAVarValidSpecs.h"
-#include "host/procedure/VEXA_DataSource.h"
-#include "host/procedure/VEXA_Variable.h"
+#include "host/procedure/data/OBS.h"
+#include "host/procedure/adapter/UAInputAdapter.h"
+#include "host/procedure/adapter/UAVarValidSpecs.h"
+#include "host/procedure/data/VEXA_DataSource.h"
+#include "host/procedure/data/VEXA_Variable.h"
 
 namespace {
 

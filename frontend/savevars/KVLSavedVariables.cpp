@@ -4,7 +4,7 @@
 #include <array>
 
 #include "frontend/command/KVLValidSpecs.h"
-#include "host/procedure/TextFormat.h"
+#include "host/procedure/output/TextFormat.h"
 #include "inference/scores/QVRScoreOutput.h"
 #include "inference/scores/QVRScoreType.h"
 

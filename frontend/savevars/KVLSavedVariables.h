@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "frontend/command/KVLSaveKeywords.h"
-#include "host/procedure/IndependentDataStore.h"
-#include "host/procedure/OBS.h"
-#include "host/procedure/TextCatalogue.h"
+#include "host/procedure/data/IndependentDataStore.h"
+#include "host/procedure/data/OBS.h"
+#include "host/procedure/output/TextCatalogue.h"
 
 class KVLValidSpecs;
 struct QVRScoreOutput;

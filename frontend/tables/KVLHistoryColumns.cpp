@@ -7,8 +7,8 @@
 #include "frontend/tables/KVLTableContext.h"
 #include "frontend/tables/KVLTableLabels.h"
 #include "host/math/MCBitSet.h"
-#include "host/procedure/BpPivotTable.h"
-#include "host/procedure/BpProcedure.h"
+#include "host/procedure/output/BpPivotTable.h"
+#include "host/procedure/output/BpProcedure.h"
 
 KVLHistoryColumns::KVLHistoryColumns(const KVLTableContext& context, BpPivotTable& table,
                                      const std::vector<KVLIterationRow>& rows, const MCBitSet& nonRedundant)

@@ -2,8 +2,8 @@
 
 #include "frontend/command/KVLValidSpecs.h"
 #include "host/math/MCMV.h"
-#include "host/procedure/BpPivotTable.h"
-#include "host/procedure/BpProcedure.h"
+#include "host/procedure/output/BpPivotTable.h"
+#include "host/procedure/output/BpProcedure.h"
 
 namespace KVLTableCaseProcessing {
 

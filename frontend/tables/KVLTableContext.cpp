@@ -4,7 +4,7 @@
 #include "frontend/tables/KVLTableLabels.h"
 #include "frontend/tables/KVLTableModelNote.h"
 #include "frontend/command/KVLValidSpecs.h"
-#include "host/procedure/BpDimension.h"
+#include "host/procedure/output/BpDimension.h"
 
 bool KVLTableContext::Prints(KVLPrintOption option) const { return fSpecs.IsPrint(option); }
 

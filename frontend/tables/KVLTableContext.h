@@ -13,7 +13,7 @@
 
 #include "engine/design/QVRRegrParameter.h"
 #include "frontend/command/KVLPrintOption.h"
-#include "host/procedure/BpCellText.h"
+#include "host/procedure/output/BpCellText.h"
 
 namespace QVR {
 class QVRSettings;

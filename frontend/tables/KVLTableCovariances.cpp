@@ -5,8 +5,8 @@
 
 #include "frontend/tables/KVLTableContext.h"
 #include "host/math/MCSymMatrix.h"
-#include "host/procedure/BpPivotTable.h"
-#include "host/procedure/BpProcedure.h"
+#include "host/procedure/output/BpPivotTable.h"
+#include "host/procedure/output/BpProcedure.h"
 #include "inference/QVROutputStats.h"
 
 namespace KVLTableCovariances {

@@ -9,10 +9,10 @@
 #include "frontend/tables/KVLTableLabels.h"
 #include "host/math/MCBitSet.h"
 #include "host/math/MCRectMatrix.h"
-#include "host/procedure/BpComposite.h"
-#include "host/procedure/BpError.h"
-#include "host/procedure/BpPivotTable.h"
-#include "host/procedure/BpProcedure.h"
+#include "host/procedure/output/BpComposite.h"
+#include "host/procedure/output/BpError.h"
+#include "host/procedure/output/BpPivotTable.h"
+#include "host/procedure/output/BpProcedure.h"
 #include "inference/QVRModelTestStats.h"
 
 namespace KVLTableEstimableFunctions {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "engine/settings/QVRSettings.h"
-#include "host/procedure/VEXA_DataSource.h"
-#include "host/procedure/VEXA_Variable.h"
+#include "host/procedure/data/VEXA_DataSource.h"
+#include "host/procedure/data/VEXA_Variable.h"
 
 KVLColumnLabels::KVLColumnLabels(const VEXA_DataSource& dictionary, std::vector<int> vexaIndexByColumn,
                                  Decoder decode)

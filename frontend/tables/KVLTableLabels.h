@@ -16,8 +16,8 @@
 #include "engine/settings/QVREnums.h"
 #include "engine/design/QVRModelEffect.h"
 #include "engine/design/QVRRegrParameter.h"
-#include "host/procedure/BpCellText.h"
-#include "host/procedure/OBS.h"
+#include "host/procedure/output/BpCellText.h"
+#include "host/procedure/data/OBS.h"
 
 namespace QVR {
 class QVRSettings;

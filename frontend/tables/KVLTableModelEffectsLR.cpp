@@ -7,8 +7,8 @@
 #include "frontend/tables/KVLTableContext.h"
 #include "frontend/tables/KVLTableLabels.h"
 #include "frontend/tables/KVLTableModelEffects.h"
-#include "host/procedure/BpPivotTable.h"
-#include "host/procedure/BpProcedure.h"
+#include "host/procedure/output/BpPivotTable.h"
+#include "host/procedure/output/BpProcedure.h"
 #include "inference/lr/QVRTypeILRStats.h"
 #include "inference/lr/QVRTypeIIILRStats.h"
 

@@ -6,10 +6,10 @@
 #include "engine/settings/QVRSettings.h"
 #include "frontend/tables/KVLTableLabels.h"
 #include "frontend/command/KVLValidSpecs.h"
-#include "host/procedure/BpPivotTable.h"
-#include "host/procedure/BpProcedure.h"
-#include "host/procedure/VEXA_DataSource.h"
-#include "host/procedure/VEXA_Variable.h"
+#include "host/procedure/output/BpPivotTable.h"
+#include "host/procedure/output/BpProcedure.h"
+#include "host/procedure/data/VEXA_DataSource.h"
+#include "host/procedure/data/VEXA_Variable.h"
 
 namespace {
 

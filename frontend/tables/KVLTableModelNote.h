@@ -19,7 +19,7 @@
 // [%1:, ^1:]3", with the same offset forms.
 #pragma once
 
-#include "host/procedure/BpCellText.h"
+#include "host/procedure/output/BpCellText.h"
 
 namespace QVR {
 class QVRSettings;

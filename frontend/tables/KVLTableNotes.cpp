@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "frontend/command/KVLValidSpecs.h"
-#include "host/procedure/BpProcedure.h"
+#include "host/procedure/output/BpProcedure.h"
 
 namespace KVLTableNotes {
 

@@ -2,8 +2,8 @@
 
 #include "engine/settings/QVRSettings.h"
 #include "frontend/tables/KVLTableContext.h"
-#include "host/procedure/BpPivotTable.h"
-#include "host/procedure/BpProcedure.h"
+#include "host/procedure/output/BpPivotTable.h"
+#include "host/procedure/output/BpProcedure.h"
 #include "inference/QVROutputStats.h"
 
 namespace KVLTableOmnibus {

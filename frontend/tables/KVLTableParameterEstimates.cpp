@@ -8,8 +8,8 @@
 #include "frontend/tables/KVLTableContext.h"
 #include "frontend/tables/KVLTableLabels.h"
 #include "frontend/command/KVLValidSpecs.h"
-#include "host/procedure/BpPivotTable.h"
-#include "host/procedure/BpProcedure.h"
+#include "host/procedure/output/BpPivotTable.h"
+#include "host/procedure/output/BpProcedure.h"
 #include "inference/QVROutputStats.h"
 
 namespace KVLTableParameterEstimates {

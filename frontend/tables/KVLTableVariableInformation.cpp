@@ -10,8 +10,8 @@
 #include "frontend/tables/KVLTableContext.h"
 #include "frontend/tables/KVLTableLabels.h"
 #include "host/math/MCMV.h"
-#include "host/procedure/BpPivotTable.h"
-#include "host/procedure/BpProcedure.h"
+#include "host/procedure/output/BpPivotTable.h"
+#include "host/procedure/output/BpProcedure.h"
 
 namespace KVLTableVariableInformation {
 namespace {

@@ -7,9 +7,9 @@
 #include "frontend/tables/KVLTableContext.h"
 #include "frontend/tables/KVLTableLabels.h"
 #include "gee/algorithm/GEEResults.h"
-#include "host/procedure/BpPivotTable.h"
-#include "host/procedure/BpProcedure.h"
-#include "host/procedure/BpSplitValue.h"
+#include "host/procedure/output/BpPivotTable.h"
+#include "host/procedure/output/BpProcedure.h"
+#include "host/procedure/output/BpSplitValue.h"
 
 namespace KVLTableWorkingCorrelation {
 namespace {

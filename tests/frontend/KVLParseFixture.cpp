@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "frontend/command/KVLCommandDescriptor.h"
-#include "host/procedure/CommandTokenizer.h"
+#include "host/procedure/parser/CommandTokenizer.h"
 
 namespace kvltest {
 namespace {

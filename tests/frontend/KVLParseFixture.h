@@ -9,9 +9,9 @@
 
 #include "frontend/driver/KVLHostContext.h"
 #include "frontend/command/KVLValidSpecs.h"
-#include "host/procedure/MessageSink.h"
-#include "host/procedure/ParserMessage.h"
-#include "host/procedure/VEXA_DataSource.h"
+#include "host/procedure/output/MessageSink.h"
+#include "host/procedure/parser/ParserMessage.h"
+#include "host/procedure/data/VEXA_DataSource.h"
 
 namespace kvltest {
 

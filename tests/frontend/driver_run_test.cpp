@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "frontend/KORVEL.h"
-#include "host/procedure/CommandTokenizer.h"
-#include "host/procedure/DataSetFile.h"
-#include "host/procedure/FacSTDictionary.h"
-#include "host/procedure/OutputDocument.h"
-#include "host/procedure/ParserMessage.h"
+#include "host/procedure/parser/CommandTokenizer.h"
+#include "host/procedure/data/DataSetFile.h"
+#include "host/procedure/output/FacSTDictionary.h"
+#include "host/procedure/output/OutputDocument.h"
+#include "host/procedure/parser/ParserMessage.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "frontend/driver/KVLStatusMessages.h"
-#include "host/procedure/FacSTDictionary.h"
-#include "host/procedure/TextFormat.h"
+#include "host/procedure/output/FacSTDictionary.h"
+#include "host/procedure/output/TextFormat.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "frontend/command/KVLSettingsConversion.h"
 #include "host/math/MCMV.h"
-#include "host/procedure/UADataFileIter.h"
+#include "host/procedure/adapter/UADataFileIter.h"
 
 namespace kvltest {
 

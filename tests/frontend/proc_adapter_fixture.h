@@ -13,8 +13,8 @@
 #include "frontend/driver/KVLHostContext.h"
 #include "frontend/driver/KVLProcAdapter.h"
 #include "frontend/driver/KVLRecordLayout.h"
-#include "host/procedure/IndependentDataStore.h"
-#include "host/procedure/UAProcDataSourceIter.h"
+#include "host/procedure/data/IndependentDataStore.h"
+#include "host/procedure/adapter/UAProcDataSourceIter.h"
 
 namespace kvltest {
 

@@ -15,7 +15,7 @@
 #include "frontend/driver/KVLRecordData.h"
 #include "frontend/driver/KVLRecordDump.h"
 #include "frontend/command/KVLSettingsConversion.h"
-#include "host/procedure/UADataFileIter.h"
+#include "host/procedure/adapter/UADataFileIter.h"
 #include "proc_adapter_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "frontend/tables/KVLTableEstimableFunctions.h"
 #include "frontend/tables/KVLTableModelEffects.h"
-#include "host/procedure/FacSTDictionary.h"
+#include "host/procedure/output/FacSTDictionary.h"
 #include "inference/QVRModelTestStats.h"
 #include "tables_fixture.h"
 

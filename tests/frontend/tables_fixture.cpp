@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/optimizer/QVROptimizer.h"
-#include "host/procedure/RenderJson.h"
+#include "host/procedure/output/RenderJson.h"
 #include "gee/algorithm/QVRAlgorithmFactory.h"
 #include "inference/QVROutputStats.h"
 

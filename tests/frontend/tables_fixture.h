@@ -20,10 +20,10 @@
 #include "frontend/tables/KVLTableLabels.h"
 #include "frontend/command/KVLValidSpecs.h"
 #include "host/math/MCMemoryRecordIter.h"
-#include "host/procedure/BpProcedure.h"
-#include "host/procedure/MessageSink.h"
-#include "host/procedure/OutputDocument.h"
-#include "host/procedure/VEXA_DataSource.h"
+#include "host/procedure/output/BpProcedure.h"
+#include "host/procedure/output/MessageSink.h"
+#include "host/procedure/output/OutputDocument.h"
+#include "host/procedure/data/VEXA_DataSource.h"
 
 namespace tabletest {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "host/procedure/VEXA_DataSource.h"
+#include "host/procedure/data/VEXA_DataSource.h"
 
 TEST(DataSource, MakesAndFindsVariables) {
   VEXA_DataSource data;

@@ -7,10 +7,10 @@
 
 #include <initializer_list>
 
-#include "host/procedure/CommandTokenizer.h"
-#include "host/procedure/ParserStrings.h"
-#include "host/procedure/UniversalParser.h"
-#include "host/procedure/VarSpecObj.h"
+#include "host/procedure/parser/CommandTokenizer.h"
+#include "host/procedure/parser/ParserStrings.h"
+#include "host/procedure/parser/UniversalParser.h"
+#include "host/procedure/parser/VarSpecObj.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <array>
 #include <functional>
 
-#include "host/procedure/ParserMessage.h"
-#include "host/procedure/ParserStrings.h"
-#include "host/procedure/VexaVarName.h"
+#include "host/procedure/parser/ParserMessage.h"
+#include "host/procedure/parser/ParserStrings.h"
+#include "host/procedure/data/VexaVarName.h"
 
 namespace {
 

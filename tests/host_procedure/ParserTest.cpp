@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ParserTestUtil.h"
-#include "host/procedure/UniversalParser.h"
+#include "host/procedure/parser/UniversalParser.h"
 
 namespace {
 

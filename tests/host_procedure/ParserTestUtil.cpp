@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "host/procedure/ParserStrings.h"
-#include "host/procedure/UniversalParser.h"
+#include "host/procedure/parser/ParserStrings.h"
+#include "host/procedure/parser/UniversalParser.h"
 
 namespace parser_test {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "host/procedure/CommandDescriptor.h"
-#include "host/procedure/CommandSpec.h"
-#include "host/procedure/MessageSink.h"
-#include "host/procedure/ParserMessage.h"
-#include "host/procedure/VEXA_DataSource.h"
+#include "host/procedure/parser/CommandDescriptor.h"
+#include "host/procedure/parser/CommandSpec.h"
+#include "host/procedure/output/MessageSink.h"
+#include "host/procedure/parser/ParserMessage.h"
+#include "host/procedure/data/VEXA_DataSource.h"
 
 namespace parser_test {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ParserTestUtil.h"
-#include "host/procedure/UniversalParser.h"
+#include "host/procedure/parser/UniversalParser.h"
 
 namespace {
 

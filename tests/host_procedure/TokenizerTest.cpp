@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "host/procedure/CommandTokenizer.h"
-#include "host/procedure/GrammarCodes.h"
+#include "host/procedure/parser/CommandTokenizer.h"
+#include "host/procedure/parser/GrammarCodes.h"
 
 namespace {
 

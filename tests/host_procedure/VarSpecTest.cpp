@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "ParserTestUtil.h"
-#include "host/procedure/CommandTokenizer.h"
-#include "host/procedure/UniversalParser.h"
-#include "host/procedure/VarSpecObj.h"
+#include "host/procedure/parser/CommandTokenizer.h"
+#include "host/procedure/parser/UniversalParser.h"
+#include "host/procedure/parser/VarSpecObj.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "host/math/MCMV.h"
-#include "host/procedure/IndependentDataStore.h"
-#include "host/procedure/VEXA_Case.h"
-#include "host/procedure/VEXA_InputCaseIterator.h"
+#include "host/procedure/data/IndependentDataStore.h"
+#include "host/procedure/data/VEXA_Case.h"
+#include "host/procedure/data/VEXA_InputCaseIterator.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "host/procedure/FastNumber.h"
-#include "host/procedure/Utf8Check.h"
+#include "host/procedure/data/FastNumber.h"
+#include "host/procedure/data/Utf8Check.h"
 
 namespace {
 

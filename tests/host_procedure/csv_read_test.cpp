@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "host/math/MCMV.h"
-#include "host/procedure/CsvReader.h"
-#include "host/procedure/DataSetFile.h"
-#include "host/procedure/FileBytes.h"
+#include "host/procedure/data/CsvReader.h"
+#include "host/procedure/data/DataSetFile.h"
+#include "host/procedure/data/FileBytes.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <sstream>
 
 #include "host/math/MCMV.h"
-#include "host/procedure/AtomicFileWriter.h"
-#include "host/procedure/DataSetFile.h"
+#include "host/procedure/data/AtomicFileWriter.h"
+#include "host/procedure/data/DataSetFile.h"
 
 namespace {
 

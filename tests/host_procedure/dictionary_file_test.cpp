@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "host/procedure/DataSetFile.h"
-#include "host/procedure/DictionaryFile.h"
-#include "host/procedure/Utf8Check.h"
+#include "host/procedure/data/DataSetFile.h"
+#include "host/procedure/data/DictionaryFile.h"
+#include "host/procedure/data/Utf8Check.h"
 
 namespace {
 

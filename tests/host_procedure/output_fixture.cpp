@@ -1,8 +1,8 @@
 #include "output_fixture.h"
 
 #include "host/math/MCMV.h"
-#include "host/procedure/BpComposite.h"
-#include "host/procedure/BpError.h"
+#include "host/procedure/output/BpComposite.h"
+#include "host/procedure/output/BpError.h"
 
 namespace output_fixture {
 

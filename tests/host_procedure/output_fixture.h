@@ -3,10 +3,10 @@
 // table with footnotes, and a case summary under split files.
 #pragma once
 
-#include "host/procedure/BpProcedure.h"
-#include "host/procedure/FacSTDictionary.h"
-#include "host/procedure/MessageStream.h"
-#include "host/procedure/OutputDocument.h"
+#include "host/procedure/output/BpProcedure.h"
+#include "host/procedure/output/FacSTDictionary.h"
+#include "host/procedure/output/MessageStream.h"
+#include "host/procedure/output/OutputDocument.h"
 
 namespace output_fixture {
 

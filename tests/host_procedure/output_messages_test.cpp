@@ -4,10 +4,10 @@
 
 #include <sstream>
 
-#include "host/procedure/BpComposite.h"
-#include "host/procedure/BpError.h"
-#include "host/procedure/ConsoleMessageSink.h"
-#include "host/procedure/ParserMessage.h"
+#include "host/procedure/output/BpComposite.h"
+#include "host/procedure/output/BpError.h"
+#include "host/procedure/output/ConsoleMessageSink.h"
+#include "host/procedure/parser/ParserMessage.h"
 #include "output_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "host/math/MCMV.h"
-#include "host/procedure/RenderedTable.h"
-#include "host/procedure/VEXA_DataSource.h"
+#include "host/procedure/output/RenderedTable.h"
+#include "host/procedure/data/VEXA_DataSource.h"
 #include "output_fixture.h"
 
 namespace {

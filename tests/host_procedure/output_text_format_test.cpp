@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/procedure/FacSTDictionary.h"
-#include "host/procedure/FacSTDictionaryTexts.h"
-#include "host/procedure/TextFormat.h"
+#include "host/procedure/output/FacSTDictionary.h"
+#include "host/procedure/output/FacSTDictionaryTexts.h"
+#include "host/procedure/output/TextFormat.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/procedure/VEXA_PMMLPooling.h"
+#include "host/procedure/data/VEXA_PMMLPooling.h"
 
 namespace {
 

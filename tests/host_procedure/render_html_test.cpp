@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "host/procedure/BpComposite.h"
-#include "host/procedure/BpError.h"
-#include "host/procedure/RenderHtml.h"
+#include "host/procedure/output/BpComposite.h"
+#include "host/procedure/output/BpError.h"
+#include "host/procedure/output/RenderHtml.h"
 #include "output_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "host/math/MCMV.h"
-#include "host/procedure/RenderJson.h"
+#include "host/procedure/output/RenderJson.h"
 #include "output_fixture.h"
 
 namespace {

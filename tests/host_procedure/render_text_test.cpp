@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "host/procedure/RenderText.h"
+#include "host/procedure/output/RenderText.h"
 #include "output_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/procedure/UACaseCounter.h"
+#include "host/procedure/adapter/UACaseCounter.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/math/MCMV.h"
-#include "host/procedure/UACatVarAdapter.h"
+#include "host/procedure/adapter/UACatVarAdapter.h"
 
 namespace {
 

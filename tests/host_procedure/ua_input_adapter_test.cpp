@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "host/math/MCMV.h"
-#include "host/procedure/IndependentDataStore.h"
-#include "host/procedure/UAInputAdapter.h"
-#include "host/procedure/UAProcDataSourceIter.h"
-#include "host/procedure/UAVarValidSpecs.h"
+#include "host/procedure/data/IndependentDataStore.h"
+#include "host/procedure/adapter/UAInputAdapter.h"
+#include "host/procedure/adapter/UAProcDataSourceIter.h"
+#include "host/procedure/adapter/UAVarValidSpecs.h"
 
 namespace {
 

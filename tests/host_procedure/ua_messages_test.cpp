@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "host/procedure/MessageSink.h"
-#include "host/procedure/UAInpAdaptMsg.h"
+#include "host/procedure/output/MessageSink.h"
+#include "host/procedure/adapter/UAInpAdaptMsg.h"
 
 namespace {
 

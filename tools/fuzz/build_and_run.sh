@@ -33,14 +33,23 @@ parser=(CommandDescriptor CommandSpec CommandTokenizer KeywordMatcher OBS ParamD
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -I"$root"
        -I/usr/include/eigen3)
 
-# The sources of each target: its own files, then host/procedure files by name.
+# The sources of each target: its own files, then host/procedure files by
+# name, wherever they sit under host/procedure.
+procedure_sources() {
+  local name path
+  for name in "$@"; do
+    path="$(cd "$root" && find host/procedure -name "$name.cpp" | head -1)"
+    [ -n "$path" ] || { echo "build_and_run.sh: no host/procedure source $name.cpp" >&2; exit 1; }
+    printf '%s ' "$path"
+  done
+}
 declare -A target_sources
 target_sources[command_parser]="tools/fuzz/fuzz_command_parser.cpp tests/host_procedure/ParserTestUtil.cpp
-  $(printf 'host/procedure/%s.cpp ' "${parser[@]}")"
+  $(procedure_sources "${parser[@]}")"
 target_sources[csv_reader]="tools/fuzz/fuzz_csv_reader.cpp tools/fuzz/fuzz_check.cpp
-  $(printf 'host/procedure/%s.cpp ' "${common[@]}")"
+  $(procedure_sources "${common[@]}")"
 target_sources[dictionary]="tools/fuzz/fuzz_dictionary.cpp tools/fuzz/fuzz_check.cpp
-  $(printf 'host/procedure/%s.cpp ' "${common[@]}")"
+  $(procedure_sources "${common[@]}")"
 object_of() { echo "$out/obj/$(echo "$1" | tr / _).o"; }
 
 # An object is rebuilt when its source or any header of ours is newer. The

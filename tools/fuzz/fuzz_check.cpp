@@ -8,12 +8,12 @@
 #include <set>
 
 #include "host/math/MCMV.h"
-#include "host/procedure/CaseFileWriter.h"
-#include "host/procedure/DataSetFile.h"
-#include "host/procedure/DictionaryFile.h"
-#include "host/procedure/ParserStrings.h"
-#include "host/procedure/Utf8Check.h"
-#include "host/procedure/VexaVarName.h"
+#include "host/procedure/data/CaseFileWriter.h"
+#include "host/procedure/data/DataSetFile.h"
+#include "host/procedure/data/DictionaryFile.h"
+#include "host/procedure/parser/ParserStrings.h"
+#include "host/procedure/data/Utf8Check.h"
+#include "host/procedure/data/VexaVarName.h"
 
 namespace fuzz_check {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/procedure/CsvReader.h"
-#include "host/procedure/FileResult.h"
-#include "host/procedure/IndependentDataStore.h"
+#include "host/procedure/data/CsvReader.h"
+#include "host/procedure/data/FileResult.h"
+#include "host/procedure/data/IndependentDataStore.h"
 
 namespace fuzz_check {
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "host/procedure/CommandTokenizer.h"
-#include "host/procedure/UniversalParser.h"
-#include "host/procedure/VarSpecObj.h"
+#include "host/procedure/parser/CommandTokenizer.h"
+#include "host/procedure/parser/UniversalParser.h"
+#include "host/procedure/parser/VarSpecObj.h"
 #include "tests/host_procedure/ParserTestUtil.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/procedure/CsvReader.h"
+#include "host/procedure/data/CsvReader.h"
 #include "tools/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/procedure/DataSetFile.h"
-#include "host/procedure/DictionaryFile.h"
+#include "host/procedure/data/DataSetFile.h"
+#include "host/procedure/data/DictionaryFile.h"
 #include "tools/fuzz/fuzz_check.h"
 
 namespace {

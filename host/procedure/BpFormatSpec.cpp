@@ -1,4 +1,0 @@
-#include "host/procedure/BpFormatSpec.h"
-
-BpFormatSpec::BpFormatSpec(BpFormatKind kind, int decimals)
-    : fKind(kind), fDecimals(decimals), fpStyle(MakeBpNumberStyle(kind, decimals)) {}

@@ -1,0 +1,32 @@
+// The input adapter's standard notes about cases, issued to the run's
+// message stream (translated through the catalogue when one is given).
+#pragma once
+
+#include <vector>
+
+#include "host/procedure/output/BpSplitValue.h"
+#include "host/procedure/output/MessageSink.h"
+#include "host/procedure/output/TextCatalogue.h"
+
+class UAInpAdaptMsg {
+ public:
+  static constexpr const char* kNoValidCases = "There are no valid cases for this analysis.";
+  static constexpr const char* kNoValidCasesSplit = "There are no valid cases in split [%1 = %2:,^1 = ^2:]1.";
+  static constexpr const char* kNoValidCasesForSelect =
+      "The active data set has no variables, so no cases can be selected.";
+
+  // The sink (and the catalogue) must outlive the object.
+  explicit UAInpAdaptMsg(IMessageSink& sink, const ITextCatalogue* catalogue = nullptr)
+      : fSink(sink), fpCatalogue(catalogue) {}
+
+  // No case of the data set (or of the only group) can be used.
+  void NoValidCases() const;
+  // No case of one split group can be used; `split` names the group.
+  void NoValidCasesSplit(const std::vector<BpSplitValue>& split) const;
+  // The data set has nothing to select cases from.
+  void NoValidCasesForSelect() const;
+
+ private:
+  IMessageSink& fSink;
+  const ITextCatalogue* fpCatalogue;
+};

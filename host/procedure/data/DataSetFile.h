@@ -1,0 +1,44 @@
+// A data set as files: the data file (comma-separated values, CsvReader) and
+// its optional dictionary (JSON, DictionaryFile) beside it.
+//
+// Reading: the dictionary, when given, is read first; its variables must all
+// be in the data file's header, and its types drive the reading of the data;
+// then it gives the variables their labels, value labels, missing values,
+// formats and levels. Any fault ends the read with one message and no data.
+//
+// Writing: the data file and its dictionary (every variable with its type,
+// width, format, label, value labels, missing values and level, and the data
+// set's label) are each written to a temporary name and renamed into place
+// only once both are complete; on any failure neither appears (an existing
+// file of the same name is replaced only by a complete one).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/procedure/data/CsvReader.h"
+#include "host/procedure/data/FileResult.h"
+#include "host/procedure/data/IndependentDataStore.h"
+
+// The dictionary path beside a data file: "data.csv" -> "data.json" (the
+// extension .csv, in any letter case, is replaced; any other name gets
+// ".json" appended: "data.txt" -> "data.txt.json").
+std::string DictionaryPathBeside(std::string_view dataPath);
+
+// Reads a data file, with the dictionary file `dictionaryPath` unless it is empty.
+FileResult<std::unique_ptr<IndependentDataStore>> ReadDataSetFile(const std::string& dataPath,
+                                                                  const std::string& dictionaryPath,
+                                                                  const CsvOptions& options = {});
+
+// The same from texts in memory; the paths name them in messages (an empty
+// dictionary path: no dictionary).
+FileResult<std::unique_ptr<IndependentDataStore>> ReadDataSetText(std::string_view dataText,
+                                                                  const std::string& dataPath,
+                                                                  std::string_view dictionaryText,
+                                                                  const std::string& dictionaryPath,
+                                                                  const CsvOptions& options = {});
+
+// Writes the data set to `dataPath` and its dictionary to DictionaryPathBeside(dataPath).
+FileStatus WriteDataSetFile(const IndependentDataStore& data, const std::string& dataPath,
+                            const CsvOptions& options = {});
