@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_poisson_settings.h"
 #include "engine/design/QVRDesignMatrix.h"
 #include "engine/design/QVRModelEffect.h"
 #include "engine/optimizer/QVROptimizerForQVRM.h"
@@ -62,18 +63,7 @@ QVR::QVRSettings PoissonSettings() {
     }
     s.AddModelEffect(effect);
   }
-  s.SetIntercept(true);
-  s.SetDistribution(QVR::DistributionType::Poisson);
-  s.SetLink(QVR::LinkType::Log);
-  s.SetScaleType(QVR::ScaleType::Fixed);
-  s.SetOptimMethod(QVR::OptimizationMethod::Hybrid);
-  s.SetFisherIters(1);
-  s.SetMaxIter(100);
-  s.SetMaxStepHalving(5);
-  s.SetCheckSepIter(20);
-  s.SetLLConvTol(0.0);
-  s.SetParamConvTol(1e-6);
-  s.SetHessConvTol(0.0);
+  SetBenchPoissonEstimation(s);
   return s;
 }
 

@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_poisson_settings.h"
 #include "engine/design/QVRDesignMatrix.h"
 #include "engine/design/QVRModelEffect.h"
 #include "engine/optimizer/QVROptimizerForQVRM.h"
@@ -58,18 +59,7 @@ QVR::QVRSettings Settings() {
   QVR::QVRModelEffect x;
   x.AddCovariate(3);
   for (const QVR::QVRModelEffect& e : {a, b, x}) s.AddModelEffect(e);
-  s.SetIntercept(true);
-  s.SetDistribution(QVR::DistributionType::Poisson);
-  s.SetLink(QVR::LinkType::Log);
-  s.SetScaleType(QVR::ScaleType::Fixed);
-  s.SetOptimMethod(QVR::OptimizationMethod::Hybrid);
-  s.SetFisherIters(1);
-  s.SetMaxIter(100);
-  s.SetMaxStepHalving(5);
-  s.SetCheckSepIter(20);
-  s.SetLLConvTol(0.0);
-  s.SetParamConvTol(1e-6);
-  s.SetHessConvTol(0.0);
+  SetBenchPoissonEstimation(s);
   s.SetAnalysisType(QVR::AnalysisType::TypeIII);
   s.SetChiSquareType(QVR::ChiSquareType::LikelihoodRatio);
   return s;
