@@ -20,10 +20,6 @@ double IQVRLogLikeFunc::AddMultinomialCoefficient(std::span<const double>, doubl
   return kMissing;
 }
 
-double IQVRLogLikeFunc::AddToKernel(double contribution) {
-  return Accumulate(fKernel, contribution);
-}
-
 double IQVRLogLikeFunc::AddToNonKernel(double contribution) {
   return Accumulate(fNonKernel, contribution);
 }
@@ -47,12 +43,6 @@ void IQVRLogLikeFunc::Display(std::ostream& out) const {
 }
 
 // Normal --------------------------------------------------------------------
-
-double QVRLogLikeNormal::AddKernel(double y, double mu, double f, double w) {
-  if (!(w > 0.0 && fPhi > 0.0)) return kMissing;
-  const double phiI = fPhi / w;
-  return AddToKernel(-0.5 * f * (std::log(phiI) + (y - mu) * (y - mu) / phiI));
-}
 
 double QVRLogLikeNormal::AddNonKernel(double, double f, double, double, double) {
   return AddToNonKernel(-f * kHalfLogTwoPi);
@@ -129,20 +119,6 @@ double QVRLogLikeGamma::ParamSecondDerivative(double mu, double y, double f, dou
 
 // Binomial ------------------------------------------------------------------
 
-double QVRLogLikeBinomial::AddKernel(double y, double mu, double f, double w) {
-  const double c = (w / fPhi) * f;
-  if (y == 0.0) {
-    if (!(mu < 1.0)) return kMissing;
-    return AddToKernel(c * std::log1p(-mu));
-  }
-  if (y == 1.0) {
-    if (!(mu > 0.0)) return kMissing;
-    return AddToKernel(c * std::log(mu));
-  }
-  if (!(mu > 0.0 && mu < 1.0)) return kMissing;
-  return AddToKernel(c * (y * std::log(mu) + (1.0 - y) * std::log1p(-mu)));
-}
-
 double QVRLogLikeBinomial::AddNonKernel(double, double f, double w, double n, double r) {
   if (!Usable(n) || !Usable(r) || r < 0.0 || r > n) return kMissing;
   if (r == 0.0 || r == n) return MCMV::IsMissing(fNonKernel) ? kMissing : fNonKernel;
@@ -154,14 +130,6 @@ double QVRLogLikeBinomial::AddNonKernel(double, double f, double w, double n, do
 }
 
 // Poisson -------------------------------------------------------------------
-
-double QVRLogLikePoisson::AddKernel(double y, double mu, double f, double w) {
-  const double c = (w / fPhi) * f;
-  if (c == 0.0) return MCMV::IsMissing(fKernel) ? kMissing : fKernel;
-  if (y == 0.0) return AddToKernel(-c * mu);
-  if (!(mu > 0.0)) return kMissing;
-  return AddToKernel(c * (y * std::log(mu) - mu));
-}
 
 double QVRLogLikePoisson::AddNonKernel(double y, double f, double w, double, double) {
   if (y == 0.0) return MCMV::IsMissing(fNonKernel) ? kMissing : fNonKernel;

@@ -25,6 +25,7 @@
 #include <ostream>
 #include <span>
 
+#include "engine/families/QVRFamilyGuards.h"
 #include "engine/settings/QVREnums.h"
 #include "engine/passes/QVRLineVector.h"
 
@@ -74,7 +75,7 @@ class alignas(kQVRCacheLine) IQVRLogLikeFunc {
 // Kernel -(f/2)[log phi_i + (y - mu)^2/phi_i], needs w > 0 and phi > 0.
 // Non-kernel -f log(2 pi)/2 whatever y is.
 // d/dlog phi = (f/2)((w/phi)(y - mu)^2 - 1); second -(f/2)(w/phi)(y - mu)^2.
-class QVRLogLikeNormal : public IQVRLogLikeFunc {
+class QVRLogLikeNormal final : public IQVRLogLikeFunc {
  public:
   std::unique_ptr<IQVRLogLikeFunc> Clone() const override { return std::make_unique<QVRLogLikeNormal>(*this); }
   using IQVRLogLikeFunc::IQVRLogLikeFunc;
@@ -116,7 +117,7 @@ class QVRLogLikeGamma : public IQVRLogLikeFunc {
 // on 0 < mu < 1; y = 0 needs only mu < 1, y = 1 only mu > 0.
 // Non-kernel for 0 < r < n: (w/(n phi)) f [lnGamma(n+1) - lnGamma(r+1) -
 // lnGamma(n-r+1)]; nothing for r = 0 or r = n; missing for r < 0 or r > n.
-class QVRLogLikeBinomial : public IQVRLogLikeFunc {
+class QVRLogLikeBinomial final : public IQVRLogLikeFunc {
  public:
   std::unique_ptr<IQVRLogLikeFunc> Clone() const override { return std::make_unique<QVRLogLikeBinomial>(*this); }
   using IQVRLogLikeFunc::IQVRLogLikeFunc;
@@ -128,7 +129,7 @@ class QVRLogLikeBinomial : public IQVRLogLikeFunc {
 // -(w/phi) f mu for any mu; a zero multiplier (w/phi) f adds nothing.
 // Non-kernel -(w/phi) f lnGamma(y + 1) for y > 0, nothing for y = 0, missing
 // for y < 0.
-class QVRLogLikePoisson : public IQVRLogLikeFunc {
+class QVRLogLikePoisson final : public IQVRLogLikeFunc {
  public:
   std::unique_ptr<IQVRLogLikeFunc> Clone() const override { return std::make_unique<QVRLogLikePoisson>(*this); }
   using IQVRLogLikeFunc::IQVRLogLikeFunc;
@@ -183,3 +184,41 @@ class QVRLogLikeMultinomial : public IQVRLogLikeFunc {
 std::unique_ptr<IQVRLogLikeFunc> CreateLogLikeFunc(QVR::DistributionType distribution,
                                                    double numberOfCases, double parameter,
                                                    QVR::LinkType linkType);
+
+// The per-record kernels of the most used classes are defined here, so that
+// a pass specialised for them (QVRStatFactory) can inline them.
+
+inline double IQVRLogLikeFunc::AddToKernel(double contribution) {
+  return QVRFamilyGuards::Accumulate(fKernel, contribution);
+}
+
+inline double QVRLogLikeNormal::AddKernel(double y, double mu, double f, double w) {
+  using namespace QVRFamilyGuards;
+  if (!(w > 0.0 && fPhi > 0.0)) return kMissing;
+  const double phiI = fPhi / w;
+  return AddToKernel(-0.5 * f * (std::log(phiI) + (y - mu) * (y - mu) / phiI));
+}
+
+inline double QVRLogLikeBinomial::AddKernel(double y, double mu, double f, double w) {
+  using namespace QVRFamilyGuards;
+  const double c = (w / fPhi) * f;
+  if (y == 0.0) {
+    if (!(mu < 1.0)) return kMissing;
+    return AddToKernel(c * std::log1p(-mu));
+  }
+  if (y == 1.0) {
+    if (!(mu > 0.0)) return kMissing;
+    return AddToKernel(c * std::log(mu));
+  }
+  if (!(mu > 0.0 && mu < 1.0)) return kMissing;
+  return AddToKernel(c * (y * std::log(mu) + (1.0 - y) * std::log1p(-mu)));
+}
+
+inline double QVRLogLikePoisson::AddKernel(double y, double mu, double f, double w) {
+  using namespace QVRFamilyGuards;
+  const double c = (w / fPhi) * f;
+  if (c == 0.0) return MCMV::IsMissing(fKernel) ? kMissing : fKernel;
+  if (y == 0.0) return AddToKernel(-c * mu);
+  if (!(mu > 0.0)) return kMissing;
+  return AddToKernel(c * (y * std::log(mu) - mu));
+}

@@ -4,15 +4,6 @@
 
 using namespace QVRFamilyGuards;
 
-double QVRVarianceNormal::Variance(double) const { return 1.0; }
-double QVRVarianceNormal::VarianceDerivative(double) const { return 0.0; }
-
-double QVRVarianceBinomial::Variance(double mu) const {
-  const double v = mu * (1.0 - mu);
-  return v > 0.0 ? Checked(v) : kMissing;
-}
-double QVRVarianceBinomial::VarianceDerivative(double mu) const { return Checked(1.0 - 2.0 * mu); }
-
 double QVRVarianceGamma::Variance(double mu) const {
   double v = 0.0;
   if (!Pow(mu, 2.0, v) || !(v > 0.0)) return kMissing;
@@ -33,9 +24,6 @@ double QVRVarianceNegBinomial::Variance(double mu) const {
 double QVRVarianceNegBinomial::VarianceDerivative(double mu) const {
   return Checked(1.0 + 2.0 * fK * mu);
 }
-
-double QVRVariancePoisson::Variance(double mu) const { return mu > 0.0 ? Checked(mu) : kMissing; }
-double QVRVariancePoisson::VarianceDerivative(double) const { return 1.0; }
 
 double QVRVarianceTweedie::Variance(double mu) const {
   double v = 0.0;

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "engine/families/QVRFamilyGuards.h"
 #include "engine/settings/QVREnums.h"
 
 class IQVRVarianceFunc {
@@ -20,14 +21,14 @@ class IQVRVarianceFunc {
 };
 
 // V = 1, V' = 0.
-class QVRVarianceNormal : public IQVRVarianceFunc {
+class QVRVarianceNormal final : public IQVRVarianceFunc {
  public:
   double Variance(double mu) const override;
   double VarianceDerivative(double mu) const override;
 };
 
 // V = mu(1 - mu), missing unless > 0 (so 0 and 1 are refused); V' = 1 - 2mu.
-class QVRVarianceBinomial : public IQVRVarianceFunc {
+class QVRVarianceBinomial final : public IQVRVarianceFunc {
  public:
   double Variance(double mu) const override;
   double VarianceDerivative(double mu) const override;
@@ -62,7 +63,7 @@ class QVRVarianceNegBinomial : public IQVRVarianceFunc {
 };
 
 // V = mu, missing unless mu > 0; V' = 1.
-class QVRVariancePoisson : public IQVRVarianceFunc {
+class QVRVariancePoisson final : public IQVRVarianceFunc {
  public:
   double Variance(double mu) const override;
   double VarianceDerivative(double mu) const override;
@@ -86,3 +87,16 @@ class QVRVarianceTweedie : public IQVRVarianceFunc {
 // multinomial and for codes outside 0..7.
 std::unique_ptr<IQVRVarianceFunc> CreateVarianceFunc(QVR::DistributionType distribution,
                                                      double parameter);
+
+// The members of the most used classes are defined here, so that a pass
+// specialised for them (QVRStatFactory) can inline them.
+
+inline double QVRVarianceNormal::Variance(double) const { return 1.0; }
+inline double QVRVarianceNormal::VarianceDerivative(double) const { return 0.0; }
+inline double QVRVarianceBinomial::Variance(double mu) const {
+  const double v = mu * (1.0 - mu);
+  return v > 0.0 ? QVRFamilyGuards::Checked(v) : QVRFamilyGuards::kMissing;
+}
+inline double QVRVarianceBinomial::VarianceDerivative(double mu) const { return QVRFamilyGuards::Checked(1.0 - 2.0 * mu); }
+inline double QVRVariancePoisson::Variance(double mu) const { return mu > 0.0 ? QVRFamilyGuards::Checked(mu) : QVRFamilyGuards::kMissing; }
+inline double QVRVariancePoisson::VarianceDerivative(double) const { return 1.0; }

@@ -15,8 +15,12 @@
 #include "engine/links/QVRLinkFuncs.h"
 
 // F = logistic. F' = gamma(1 - gamma), F'' = (1 - 2gamma) gamma(1 - gamma).
-class QVRLinkCumLogit : public QVRLinkLogit {
+// Link and InverseLink are the logit's (QVRLinkLogit is final, so that the
+// likelihood pass can inline it).
+class QVRLinkCumLogit : public IQVRLinkFunc {
  public:
+  double Link(double mu, uint32_t* status) const override { return QVRLinkLogit().Link(mu, status); }
+  double InverseLink(double eta, uint32_t* status) const override { return QVRLinkLogit().InverseLink(eta, status); }
   double Derivative(double x, uint32_t* status) const override;
   double SecondDerivative(double x, uint32_t* status) const override;
 };

@@ -9,51 +9,7 @@ using namespace QVRLinkGuards;
 
 // Identity ------------------------------------------------------------------
 
-double QVRLinkIdentity::Link(double mu, uint32_t* status) const {
-  if (std::isnan(mu)) return Fail(status, kLinkOutsideDomain);
-  return Result(mu, status);
-}
-
-double QVRLinkIdentity::InverseLink(double eta, uint32_t* status) const {
-  if (std::isnan(eta)) return Fail(status, kLinkOutsideDomain);
-  return Result(eta, status);
-}
-
-double QVRLinkIdentity::Derivative(double x, uint32_t* status) const {
-  if (std::isnan(x)) return Fail(status, kLinkOutsideDomain);
-  return Result(1.0, status);
-}
-
-double QVRLinkIdentity::SecondDerivative(double x, uint32_t* status) const {
-  if (std::isnan(x)) return Fail(status, kLinkOutsideDomain);
-  return Result(0.0, status);
-}
-
 // Log -----------------------------------------------------------------------
-
-double QVRLinkLog::Link(double mu, uint32_t* status) const {
-  if (!(mu > 0.0)) return Fail(status, kLinkOutsideDomain);
-  return Result(std::log(mu), status);
-}
-
-double QVRLinkLog::InverseLink(double eta, uint32_t* status) const {
-  if (std::isnan(eta)) return Fail(status, kLinkOutsideDomain);
-  if (eta > kExpUpper) return Fail(status, kLinkNumericalFailure);
-  const double mu = eta < kExpLower ? 0.0 : std::exp(eta);
-  return RangeChecked(mu, mu >= 0.0, status);
-}
-
-double QVRLinkLog::Derivative(double x, uint32_t* status) const {
-  if (!(x > 0.0)) return Fail(status, kLinkOutsideDomain);
-  return Result(1.0 / x, status);
-}
-
-double QVRLinkLog::SecondDerivative(double x, uint32_t* status) const {
-  if (!(x > 0.0)) return Fail(status, kLinkOutsideDomain);
-  double inverseSquare = 0.0;
-  if (!Pow(x, -2.0, inverseSquare)) return Fail(status, kLinkNumericalFailure);
-  return Result(-inverseSquare, status);
-}
 
 // Log complement ------------------------------------------------------------
 
@@ -77,36 +33,11 @@ double QVRLinkLogComp::Derivative(double x, uint32_t* status) const {
 double QVRLinkLogComp::SecondDerivative(double x, uint32_t* status) const {
   if (!(1.0 - x > 0.0)) return Fail(status, kLinkOutsideDomain);
   double inverseSquare = 0.0;
-  if (!Pow(1.0 - x, -2.0, inverseSquare)) return Fail(status, kLinkNumericalFailure);
+  if (!InverseSquare(1.0 - x, inverseSquare)) return Fail(status, kLinkNumericalFailure);
   return Result(-inverseSquare, status);
 }
 
 // Logit ---------------------------------------------------------------------
-
-double QVRLinkLogit::Link(double mu, uint32_t* status) const {
-  if (!(mu > 0.0 && 1.0 - mu > 0.0)) return Fail(status, kLinkOutsideDomain);
-  return Result(std::log(mu / (1.0 - mu)), status);
-}
-
-double QVRLinkLogit::InverseLink(double eta, uint32_t* status) const {
-  if (std::isnan(eta)) return Fail(status, kLinkOutsideDomain);
-  if (eta > kExpUpper) return Result(1.0, status);
-  if (eta < kExpLower) return Result(0.0, status);
-  const double e = std::exp(eta);
-  return Result(e / (e + 1.0), status);
-}
-
-double QVRLinkLogit::Derivative(double x, uint32_t* status) const {
-  if (!(x > 0.0 && 1.0 - x > 0.0)) return Fail(status, kLinkOutsideDomain);
-  return Result(1.0 / ((1.0 - x) * x), status);
-}
-
-double QVRLinkLogit::SecondDerivative(double x, uint32_t* status) const {
-  if (!(x > 0.0 && 1.0 - x > 0.0)) return Fail(status, kLinkOutsideDomain);
-  double inverseSquare = 0.0;
-  if (!Pow((1.0 - x) * x, -2.0, inverseSquare)) return Fail(status, kLinkNumericalFailure);
-  return Result((2.0 * x - 1.0) * inverseSquare, status);
-}
 
 // Probit --------------------------------------------------------------------
 
@@ -177,7 +108,7 @@ double QVRLinkCompLog2::SecondDerivative(double x, uint32_t* status) const {
   if (!InUnitInterval(x)) return Fail(status, kLinkOutsideDomain);
   const double L = std::log1p(-x);
   double inverseSquare = 0.0;
-  if (!Pow((x - 1.0) * L, -2.0, inverseSquare)) return Fail(status, kLinkNumericalFailure);
+  if (!InverseSquare((x - 1.0) * L, inverseSquare)) return Fail(status, kLinkNumericalFailure);
   return Result(-(L + 1.0) * inverseSquare, status);
 }
 
@@ -211,7 +142,7 @@ double QVRLinkNegLog2::SecondDerivative(double x, uint32_t* status) const {
   if (!InUnitInterval(x)) return Fail(status, kLinkOutsideDomain);
   const double logMu = std::log(x);
   double inverseSquare = 0.0;
-  if (!Pow(x * logMu, -2.0, inverseSquare)) return Fail(status, kLinkNumericalFailure);
+  if (!InverseSquare(x * logMu, inverseSquare)) return Fail(status, kLinkNumericalFailure);
   return Result((logMu + 1.0) * inverseSquare, status);
 }
 
@@ -265,7 +196,7 @@ double QVRLinkPower::SecondDerivative(double x, uint32_t* status) const {
     if (x == 0.0) return Fail(status, kLinkNumericalFailure);
     if (fPower == 1.0) return Result(0.0, status);
     double inverseSquare = 0.0;
-    if (!Pow(x, -2.0, inverseSquare)) return Fail(status, kLinkNumericalFailure);
+    if (!InverseSquare(x, inverseSquare)) return Fail(status, kLinkNumericalFailure);
     return Result(-inverseSquare, status);
   }
   double power = 0.0;
@@ -313,7 +244,7 @@ double QVRLinkOddsPower::SecondDerivative(double x, uint32_t* status) const {
   if (!InUnitInterval(x)) return Fail(status, kLinkOutsideDomain);
   if (fAlpha == 0.0) {
     double inverseSquare = 0.0;
-    if (!Pow((1.0 - x) * x, -2.0, inverseSquare)) return Fail(status, kLinkNumericalFailure);
+    if (!InverseSquare((1.0 - x) * x, inverseSquare)) return Fail(status, kLinkNumericalFailure);
     return Result((2.0 * x - 1.0) * inverseSquare, status);
   }
   double oddsPower = 0.0;
@@ -354,6 +285,6 @@ double QVRLinkNegBinomial::Derivative(double x, uint32_t* status) const {
 double QVRLinkNegBinomial::SecondDerivative(double x, uint32_t* status) const {
   if (!(x > 0.0)) return Fail(status, kLinkOutsideDomain);
   double inverseSquare = 0.0;
-  if (!Pow(x * (1.0 + fK * x), -2.0, inverseSquare)) return Fail(status, kLinkNumericalFailure);
+  if (!InverseSquare(x * (1.0 + fK * x), inverseSquare)) return Fail(status, kLinkNumericalFailure);
   return Result(-(1.0 + 2.0 * fK * x) * inverseSquare, status);
 }

@@ -5,10 +5,11 @@
 // (kLinkMeanOutOfRange outside it).
 #pragma once
 
+#include "engine/links/QVRLinkGuards.h"
 #include "engine/links/QVRLinkFunc.h"
 
 // g = mu, g^-1 = eta; g' = 1, g'' = 0. dom: everything.
-class QVRLinkIdentity : public IQVRLinkFunc {
+class QVRLinkIdentity final : public IQVRLinkFunc {
  public:
   double Link(double mu, uint32_t* status) const override;
   double InverseLink(double eta, uint32_t* status) const override;
@@ -19,7 +20,7 @@ class QVRLinkIdentity : public IQVRLinkFunc {
 // g = log mu; g' = 1/mu, g'' = -mu^-2. dom: mu > 0.
 // g^-1 = exp(eta): 0 for eta < -708, kLinkNumericalFailure for eta > 709.
 // range: mu >= 0.
-class QVRLinkLog : public IQVRLinkFunc {
+class QVRLinkLog final : public IQVRLinkFunc {
  public:
   double Link(double mu, uint32_t* status) const override;
   double InverseLink(double eta, uint32_t* status) const override;
@@ -41,7 +42,7 @@ class QVRLinkLogComp : public IQVRLinkFunc {
 // g = log(mu/(1 - mu)); g' = 1/(mu(1 - mu)), g'' = (2mu - 1)(mu(1 - mu))^-2.
 // dom: 0 < mu < 1. g^-1 = e^eta/(e^eta + 1), never fails: 1 for eta > 709,
 // 0 for eta < -708.
-class QVRLinkLogit : public IQVRLinkFunc {
+class QVRLinkLogit final : public IQVRLinkFunc {
  public:
   double Link(double mu, uint32_t* status) const override;
   double InverseLink(double eta, uint32_t* status) const override;
@@ -146,3 +147,87 @@ class QVRLinkNegBinomial : public IQVRLinkFunc {
  private:
   double fK;
 };
+
+// The per-record members of the most used classes are defined here, so
+// that a pass specialised for them (QVRStatFactory) can inline them.
+
+inline double QVRLinkIdentity::Link(double mu, uint32_t* status) const {
+  using namespace QVRLinkGuards;
+  if (std::isnan(mu)) return Fail(status, kLinkOutsideDomain);
+  return Result(mu, status);
+}
+
+inline double QVRLinkIdentity::InverseLink(double eta, uint32_t* status) const {
+  using namespace QVRLinkGuards;
+  if (std::isnan(eta)) return Fail(status, kLinkOutsideDomain);
+  return Result(eta, status);
+}
+
+inline double QVRLinkIdentity::Derivative(double x, uint32_t* status) const {
+  using namespace QVRLinkGuards;
+  if (std::isnan(x)) return Fail(status, kLinkOutsideDomain);
+  return Result(1.0, status);
+}
+
+inline double QVRLinkIdentity::SecondDerivative(double x, uint32_t* status) const {
+  using namespace QVRLinkGuards;
+  if (std::isnan(x)) return Fail(status, kLinkOutsideDomain);
+  return Result(0.0, status);
+}
+
+inline double QVRLinkLog::Link(double mu, uint32_t* status) const {
+  using namespace QVRLinkGuards;
+  if (!(mu > 0.0)) return Fail(status, kLinkOutsideDomain);
+  return Result(std::log(mu), status);
+}
+
+inline double QVRLinkLog::InverseLink(double eta, uint32_t* status) const {
+  using namespace QVRLinkGuards;
+  if (std::isnan(eta)) return Fail(status, kLinkOutsideDomain);
+  if (eta > kExpUpper) return Fail(status, kLinkNumericalFailure);
+  const double mu = eta < kExpLower ? 0.0 : std::exp(eta);
+  return RangeChecked(mu, mu >= 0.0, status);
+}
+
+inline double QVRLinkLog::Derivative(double x, uint32_t* status) const {
+  using namespace QVRLinkGuards;
+  if (!(x > 0.0)) return Fail(status, kLinkOutsideDomain);
+  return Result(1.0 / x, status);
+}
+
+inline double QVRLinkLog::SecondDerivative(double x, uint32_t* status) const {
+  using namespace QVRLinkGuards;
+  if (!(x > 0.0)) return Fail(status, kLinkOutsideDomain);
+  double inverseSquare = 0.0;
+  if (!InverseSquare(x, inverseSquare)) return Fail(status, kLinkNumericalFailure);
+  return Result(-inverseSquare, status);
+}
+
+inline double QVRLinkLogit::Link(double mu, uint32_t* status) const {
+  using namespace QVRLinkGuards;
+  if (!(mu > 0.0 && 1.0 - mu > 0.0)) return Fail(status, kLinkOutsideDomain);
+  return Result(std::log(mu / (1.0 - mu)), status);
+}
+
+inline double QVRLinkLogit::InverseLink(double eta, uint32_t* status) const {
+  using namespace QVRLinkGuards;
+  if (std::isnan(eta)) return Fail(status, kLinkOutsideDomain);
+  if (eta > kExpUpper) return Result(1.0, status);
+  if (eta < kExpLower) return Result(0.0, status);
+  const double e = std::exp(eta);
+  return Result(e / (e + 1.0), status);
+}
+
+inline double QVRLinkLogit::Derivative(double x, uint32_t* status) const {
+  using namespace QVRLinkGuards;
+  if (!(x > 0.0 && 1.0 - x > 0.0)) return Fail(status, kLinkOutsideDomain);
+  return Result(1.0 / ((1.0 - x) * x), status);
+}
+
+inline double QVRLinkLogit::SecondDerivative(double x, uint32_t* status) const {
+  using namespace QVRLinkGuards;
+  if (!(x > 0.0 && 1.0 - x > 0.0)) return Fail(status, kLinkOutsideDomain);
+  double inverseSquare = 0.0;
+  if (!InverseSquare((1.0 - x) * x, inverseSquare)) return Fail(status, kLinkNumericalFailure);
+  return Result((2.0 * x - 1.0) * inverseSquare, status);
+}

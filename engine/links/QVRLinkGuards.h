@@ -57,6 +57,16 @@ inline bool Pow(double base, double exponent, double& result) {
   return !MCMV::IsMissing(result);
 }
 
+// 1/x², by the reciprocal squared (a finite result, or false as the guarded
+// power gives for x = 0, a non-finite or missing x, or overflow): the second
+// derivatives of several links need it per record.
+inline bool InverseSquare(double x, double& result) {
+  if (!std::isfinite(x) || MCMV::IsMissing(x)) return false;
+  const double r = 1.0 / x;
+  result = r * r;
+  return std::isfinite(result);
+}
+
 inline bool InUnitInterval(double x) { return x > 0.0 && x < 1.0; }
 
 inline bool IsEvenInteger(double x) {

@@ -5,7 +5,7 @@
 #include "engine/passes/QVRLikelihoodSums.h"
 #include "host/math/MCSymMatrix.h"
 
-void QVRCompactRow::Gather(const QVRSparseRow& row, const QVRCompactSet& set) {
+void QVRCompactRow::GatherSubset(const QVRSparseRow& row, const QVRCompactSet& set) {
   int32_t n = 0;
   for (int32_t i = 0; i < row.fNNonZero; ++i) {
     const int32_t c = set.GetCompact(row.fvPositions[i]);

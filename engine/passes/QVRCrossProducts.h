@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/design/QVRSparseRow.h"
+#include "engine/passes/QVRCompactSet.h"
 #include "engine/passes/QVRLineVector.h"
 
 class MCSymMatrix;
-class QVRCompactSet;
 
 // A sparse row's values at compact indices (increasing).
 struct QVRCompactRow {
@@ -24,7 +24,13 @@ struct QVRCompactRow {
   }
   // The row's values at the compact indices of the set, leaving out the
   // positions the set does not hold.
-  void Gather(const QVRSparseRow& row, const QVRCompactSet& set);
+  void Gather(const QVRSparseRow& row, const QVRCompactSet& set) {
+    if (set.IsIdentity()) {
+      Copy(row);
+    } else {
+      GatherSubset(row, set);
+    }
+  }
   // The row's values at their own positions (every position accumulated).
   void Copy(const QVRSparseRow& row) {
     for (int32_t i = 0; i < row.fNNonZero; ++i) {
@@ -33,6 +39,8 @@ struct QVRCompactRow {
     }
     fN = row.fNNonZero;
   }
+  // Gather for a set that leaves out positions.
+  void GatherSubset(const QVRSparseRow& row, const QVRCompactSet& set);
   // Appends a value at an index above all others.
   void Append(int32_t index, double value) {
     fvIndex[fN] = index;
@@ -55,6 +63,19 @@ class QVRCrossProducts {
     for (int32_t a = 0; a < x.fN; ++a) {
       const double wa = w * x.fvValue[a];
       const size_t row = static_cast<size_t>(x.fvIndex[a]);
+      for (int32_t b = 0; b <= a; ++b) h[static_cast<size_t>(x.fvIndex[b]) * m + row] += wa * x.fvValue[b];
+    }
+  }
+  // Lower triangle += w·x x′ and g += s·x, in one sweep over the row (the
+  // likelihood pass's gradient and information of a record).
+  void AddRankOneAndVector(const QVRCompactRow& x, double w, double* g, double s) {
+    double* h = fvValues.data();
+    const size_t m = static_cast<size_t>(fM);
+    for (int32_t a = 0; a < x.fN; ++a) {
+      const double xa = x.fvValue[a];
+      const size_t row = static_cast<size_t>(x.fvIndex[a]);
+      g[row] += s * xa;
+      const double wa = w * xa;
       for (int32_t b = 0; b <= a; ++b) h[static_cast<size_t>(x.fvIndex[b]) * m + row] += wa * x.fvValue[b];
     }
   }

@@ -4,12 +4,6 @@
 
 #include "host/math/MCMV.h"
 
-void QVRCompactSet::Build(std::vector<int32_t> positions, int32_t paramSize) {
-  fvPositions = std::move(positions);
-  fvCompact.assign(static_cast<size_t>(paramSize), -1);
-  for (size_t i = 0; i < fvPositions.size(); ++i) fvCompact[fvPositions[i]] = static_cast<int32_t>(i);
-}
-
 void QVRLikelihoodSums::Reset(int32_t m, bool extra) {
   fbExtra = extra;
   fvGradient.resize(static_cast<size_t>(m));

@@ -13,21 +13,8 @@
 #include <vector>
 
 #include "engine/passes/QVRAccumStats.h"
+#include "engine/passes/QVRCompactSet.h"
 #include "engine/passes/QVRCrossProducts.h"
-
-// The accumulated positions of a pass (parameter positions, increasing) and
-// the compact index of each parameter (−1 when it is not accumulated).
-class QVRCompactSet {
- public:
-  void Build(std::vector<int32_t> positions, int32_t paramSize);
-  int32_t Size() const { return static_cast<int32_t>(fvPositions.size()); }
-  const std::vector<int32_t>& GetPositions() const { return fvPositions; }
-  int32_t GetCompact(int32_t param) const { return fvCompact[param]; }
-
- private:
-  std::vector<int32_t> fvPositions;
-  std::vector<int32_t> fvCompact;
-};
 
 class QVRLikelihoodSums {
  public:
@@ -42,6 +29,10 @@ class QVRLikelihoodSums {
   void AddGradientAt(int32_t i, double value) { fvGradient[i] += value; }
   // H += w·x x′.
   void AddRankOne(const QVRCompactRow& x, double w) { fHessian.AddRankOne(x, w); }
+  // g += s·x and H += w·x x′.
+  void AddGradientAndRankOne(const QVRCompactRow& x, double s, double w) {
+    fHessian.AddRankOneAndVector(x, w, fvGradient.data(), s);
+  }
   // H(i, k) += value, i ≥ k.
   void AddHessianAt(int32_t i, int32_t k, double value) { fHessian.AddAt(i, k, value); }
   // H(i, k) += a·x_i for every non-zero x_i (column k; x holds no value at k).

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "engine/design/QVRDesignMatrix.h"
 #include "engine/families/QVRLogLikeTweedie.h"
+#include "engine/links/QVRLinkFuncs.h"
 #include "engine/settings/QVRSettings.h"
 #include "engine/passes/QVRChunkedPass.h"
 #include "engine/passes/QVRLikelihoodSums.h"
@@ -18,6 +20,16 @@ namespace {
 
 // A link value usable for the record: computed (status 0) and not missing.
 inline bool Usable(double value, uint32_t status) { return status == 0 && !MCMV::IsMissing(value); }
+
+// Whether the family's functions are objects of exactly these (final)
+// classes, which have a specialised record function.
+template <class Link, class Variance, class LogLike>
+bool Is(const QVRStatFactoryFamily& family) {
+  static_assert(std::is_final_v<Link> && std::is_final_v<Variance> && std::is_final_v<LogLike>);
+  return dynamic_cast<const Link*>(family.fpLink.get()) != nullptr &&
+         dynamic_cast<const Variance*>(family.fpVariance.get()) != nullptr &&
+         dynamic_cast<const LogLike*>(family.fpLogLike.get()) != nullptr;
+}
 
 } // namespace
 
@@ -44,6 +56,11 @@ struct QVRStatFactory::Passes {
     void Begin() {
       const Passes& pass = *fOwner.fpPasses;
       fpLogLike = fOwner.fFamily.fpLogLike->Clone();
+      const QVRStatFactoryFamily& family = fOwner.fFamily;
+      fKind = Is<QVRLinkLog, QVRVariancePoisson, QVRLogLikePoisson>(family)       ? Kind::PoissonLog
+              : Is<QVRLinkLogit, QVRVarianceBinomial, QVRLogLikeBinomial>(family) ? Kind::BinomialLogit
+              : Is<QVRLinkIdentity, QVRVarianceNormal, QVRLogLikeNormal>(family)  ? Kind::NormalIdentity
+                                                                                  : Kind::Other;
       fSums.Reset(pass.fSet.Size(), fOwner.HasExtraParameter() && !pass.fbLLOnly);
       fX.Reserve(fOwner.fDesignMatrix.GetNEffects() + 1);
       if (fOwner.fDesignMatrix.IsMultinomial()) {
@@ -71,7 +88,7 @@ struct QVRStatFactory::Passes {
         valid = fpMultinomial->Add(row, location, fX, pass.fvPsi.data(), pass.fPhi, !pass.fbObserved, pass.fbLLOnly,
                                    fSums);
       } else {
-        valid = AddRecord(row, pass);
+        valid = AddRecordOf(row, pass);
       }
       if (valid) {
         ++fSums.fNValid;
@@ -79,7 +96,17 @@ struct QVRStatFactory::Passes {
         ++fSums.fNBad;
       }
     }
-    bool AddRecord(const QVRSparseRow& row, const Passes& pass);
+    // The record's terms through the family's functions. The most used
+    // families have an instantiation with their own classes, whose members
+    // the compiler inlines: the same arithmetic, without a virtual call and
+    // its repeated guards per function.
+    bool AddRecordOf(const QVRSparseRow& row, const Passes& pass);
+    template <class Link, class Variance, class LogLike>
+    bool AddRecord(const QVRSparseRow& row, const Passes& pass, const Link& link, const Variance& variance,
+                   LogLike& logLike);
+
+    enum class Kind { Other, PoissonLog, BinomialLogit, NormalIdentity };
+    Kind fKind = Kind::Other;
   };
 
   // The kernel and the scale derivatives alone.
@@ -288,11 +315,32 @@ void QVRStatFactory::FinishDerivatives() {
                   total.GetExtraDiagonal());
 }
 
-bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, const Passes& pass) {
+bool QVRStatFactory::Passes::LikelihoodSlot::AddRecordOf(const QVRSparseRow& row, const Passes& pass) {
+  const QVRStatFactoryFamily& family = fOwner.fFamily;
+  switch (fKind) {
+    case Kind::PoissonLog:
+      return AddRecord(row, pass, static_cast<const QVRLinkLog&>(*family.fpLink),
+                       static_cast<const QVRVariancePoisson&>(*family.fpVariance),
+                       static_cast<QVRLogLikePoisson&>(*fpLogLike));
+    case Kind::BinomialLogit:
+      return AddRecord(row, pass, static_cast<const QVRLinkLogit&>(*family.fpLink),
+                       static_cast<const QVRVarianceBinomial&>(*family.fpVariance),
+                       static_cast<QVRLogLikeBinomial&>(*fpLogLike));
+    case Kind::NormalIdentity:
+      return AddRecord(row, pass, static_cast<const QVRLinkIdentity&>(*family.fpLink),
+                       static_cast<const QVRVarianceNormal&>(*family.fpVariance),
+                       static_cast<QVRLogLikeNormal&>(*fpLogLike));
+    case Kind::Other: break;
+  }
+  return AddRecord(row, pass, *family.fpLink, *family.fpVariance, *fpLogLike);
+}
+
+template <class Link, class Variance, class LogLike>
+bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, const Passes& pass, const Link& link,
+                                                       const Variance& variance, LogLike& logLike) {
   const QVRStatFactory& owner = fOwner;
   const double eta = row.fOffset + row.Dot(pass.fvPsi.data());
   const double phi = pass.fPhi;
-  const IQVRLinkFunc& link = *owner.fFamily.fpLink;
   uint32_t linkStatus = 0;
   const double mu = link.InverseLink(eta, &linkStatus);
   if (!Usable(mu, linkStatus)) return false;
@@ -304,12 +352,10 @@ bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, 
   const bool binomialValid = owner.fbBinomial && mu >= 0.0 && mu <= 1.0;
   if (owner.fbBinomialSingle && binomialValid) fSums.fSeparation.Update(y == 1.0 ? mu : 1.0 - mu, std::min(mu, 1.0 - mu));
 
-  IQVRLogLikeFunc& logLike = *fpLogLike;
   if (MCMV::IsMissing(logLike.AddKernel(y, mu, f, omega))) return binomialValid;
   if (owner.fbNonKernel) logLike.AddNonKernel(y, f, omega, row.fTrials, owner.fbBinomialSingle ? y : row.fEvents);
   if (pass.fbLLOnly) return true;
 
-  const IQVRVarianceFunc& variance = *owner.fFamily.fpVariance;
   const double v = variance.Variance(mu);
   const double dv = variance.VarianceDerivative(mu);
   uint32_t s1 = 0;
@@ -331,10 +377,13 @@ bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, 
   fX.Gather(row, pass.fSet);
   const double fw = f * omega;
   const double residual = y - mu;
-  fSums.AddGradient(fX, fw * residual / (v * g1 * phi));
-  double w = fw / (phi * v * g1 * g1);
-  if (pass.fbObserved) w += fw * residual * (dv * g1 + v * g2) / (phi * v * v * g1 * g1 * g1);
-  fSums.AddRankOne(fX, w);
+  // r = 1/(φ V g′): the gradient term is f ω (y − μ) r and the expected
+  // information's weight f ω r / g′; the observed one adds
+  // f ω (y − μ) (V′ g′ + V g″) r / (V g′²).
+  const double r = 1.0 / (phi * v * g1);
+  double w = fw * r / g1;
+  if (pass.fbObserved) w += fw * residual * (dv * g1 + v * g2) * r / (v * g1 * g1);
+  fSums.AddGradientAndRankOne(fX, fw * residual * r, w);
   if (extra) {
     // Cross terms of β with log φ or log k. Those proportional to y − μ have
     // expectation 0 (β and the ancillary parameter are orthogonal), and the

@@ -47,6 +47,16 @@ PowerStatus Power(double base, double exponent, double& result) {
     result = 0.0;
     return PowerStatus::Ok;
   }
+  // The small integer powers the link and variance functions ask for per
+  // record (mu^2, mu^-2, ...) by products: within two units in the last place
+  // of pow's value, at a fraction of its cost. A negative power multiplies
+  // the reciprocal, so that overflow and underflow fall where pow's do.
+  if (exponent >= -3.0 && exponent <= 3.0 && std::trunc(exponent) == exponent) {
+    const double b = exponent < 0.0 ? 1.0 / base : base;
+    double value = b;
+    for (int k = 1; k < static_cast<int>(std::fabs(exponent)); ++k) value *= b;
+    return Classify(value, false, result);
+  }
   if (base < 0.0 && !IsInteger(exponent)) return Fail(PowerStatus::DomainError, result);
   return Classify(std::pow(base, exponent), false, result);
 }

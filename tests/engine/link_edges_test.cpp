@@ -195,13 +195,23 @@ TEST(LinkEdges, FactoryBuildsEveryCodeAndTheCumulativeClassTree) {
   EXPECT_EQ(CreateLinkFunc(static_cast<LinkType>(15), 1.0), nullptr);
   EXPECT_EQ(CreateLinkFunc(static_cast<LinkType>(-1), 1.0), nullptr);
 
-  // Four cumulative links share Link and InverseLink with their ordinary base.
+  // Four cumulative links share Link and InverseLink with their ordinary
+  // link: three by derivation; the cumulative logit by calling the logit's
+  // (the logit class is final), so it is compared by its values.
   const auto cumLogit = CreateLinkFunc(LinkType::CumLogit, 0);
+  const QVRLinkLogit logit;
+  for (const double x : {-800.0, -3.5, 0.0, 0.25, 0.5, 0.999, 2.0, 720.0}) {
+    uint32_t a = 7;
+    uint32_t b = 9;
+    EXPECT_EQ(cumLogit->InverseLink(x, &a), logit.InverseLink(x, &b)) << x;
+    EXPECT_EQ(a, b) << x;
+    EXPECT_EQ(cumLogit->Link(x, &a), logit.Link(x, &b)) << x;
+    EXPECT_EQ(a, b) << x;
+  }
   const auto cumProbit = CreateLinkFunc(LinkType::CumProbit, 0);
   const auto cumCLogLog = CreateLinkFunc(LinkType::CumCLogLog, 0);
   const auto cumNegLogLog = CreateLinkFunc(LinkType::CumNegLogLog, 0);
   const auto cumCauchit = CreateLinkFunc(LinkType::CumCauchit, 0);
-  EXPECT_NE(dynamic_cast<QVRLinkLogit*>(cumLogit.get()), nullptr);
   EXPECT_NE(dynamic_cast<QVRLinkProbit*>(cumProbit.get()), nullptr);
   EXPECT_NE(dynamic_cast<QVRLinkCompLog2*>(cumCLogLog.get()), nullptr);
   EXPECT_NE(dynamic_cast<QVRLinkNegLog2*>(cumNegLogLog.get()), nullptr);

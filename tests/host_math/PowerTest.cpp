@@ -48,6 +48,30 @@ TEST(Power, StatusesAndValues) {
   }
 }
 
+// Small integer powers are formed by products: the values stay within two
+// units in the last place of std::pow's, and overflow and underflow are
+// reported where pow reports them, up to that rounding at the borders.
+TEST(Power, SmallIntegerPowersAgreeWithPow) {
+  const double bases[] = {0.37, -0.37, 1.0, -2.5, 3.0e-5, 7.7e4, 1.3e-103, -1.3e-103, 2.0e102, 1.1e-154,
+                          1.5e-154, 1.4e154, -1.4e154, 5.0e-309, 1.0e308, 6.0e-103, 5.7e102};
+  for (const double base : bases) {
+    for (const double exponent : {-3.0, -2.0, -1.0, 1.0, 2.0, 3.0}) {
+      double result = 0.0;
+      const PowerStatus status = MCPower::Power(base, exponent, result);
+      const double expected = std::pow(base, exponent);
+      if (std::isinf(expected)) {
+        EXPECT_EQ(status, PowerStatus::Overflow) << base << "^" << exponent;
+      } else if (expected == 0.0) {
+        EXPECT_EQ(status, PowerStatus::Underflow) << base << "^" << exponent;
+        EXPECT_EQ(result, 0.0);
+      } else if (std::fabs(expected) >= DBL_MIN) {
+        ASSERT_TRUE(MCPower::Succeeded(status)) << base << "^" << exponent;
+        EXPECT_LE(std::fabs(result - expected), 2.0 * DBL_EPSILON * std::fabs(expected)) << base << "^" << exponent;
+      }
+    }
+  }
+}
+
 TEST(Power, ExponentGuardsOverflowAndUnderflow) {
   double r = 0.0;
   EXPECT_EQ(MCPower::Exponent(1.0, r), PowerStatus::Ok);
