@@ -357,6 +357,63 @@ TEST_F(CsvFiles, ReadsMappedFilesAndNamesThemInMessages) {
   EXPECT_EQ(directory.Error(), fDir + ": cannot read the file (it is a directory).");
 }
 
+// A scan hands back the bytes it has finished with, in order, so that a large
+// mapped file never sits in memory whole; the dropped pages come back from
+// the file when read again (the second scan of a column that turned out to
+// hold text reads them), and the data are the same.
+TEST_F(CsvFiles, AScanHandsBackTheBytesItHasFinishedWith) {
+  constexpr int kRows = 1500000;
+  std::string text = "x,g\n";
+  text.reserve(static_cast<std::size_t>(kRows) * 16);
+  double sum = 0.0;
+  for (int i = 0; i < kRows; ++i) {
+    const int value = static_cast<int>((static_cast<long long>(i) * 7919) % 100000);
+    sum += value;
+    // The column g looks numeric up to its last row, which has text: the
+    // reader then scans the file a second time for g's strings.
+    text += std::to_string(value) + "," + (i + 1 < kRows ? std::to_string(i % 10) : std::string("z")) + "\n";
+  }
+  const std::string path = Write("large.csv", text);
+  const auto mapped = FileBytes::Read(path);
+  ASSERT_TRUE(mapped.Ok()) << mapped.Error();
+  const FileBytes& file = mapped.Value();
+  std::vector<std::pair<std::size_t, std::size_t>> released;
+  const auto data = ReadCsvData(file.View(), path, CsvOptions{}, {}, [&](std::size_t begin, std::size_t end) {
+    released.emplace_back(begin, end);
+    file.Release(begin, end);
+  });
+  ASSERT_TRUE(data.Ok()) << data.Error();
+  ASSERT_EQ(data.Value()->CaseCount(), kRows);
+  const auto x = data.Value()->NumericColumn(0);
+  double got = 0.0;
+  for (const double v : x) got += v;
+  EXPECT_EQ(got, sum);
+  const auto g = data.Value()->StringColumn(1);
+  EXPECT_EQ(g[12345], "5");
+  EXPECT_EQ(g[kRows - 1], "z");
+
+  // Three scans (line count, numbers, strings), each handing back contiguous
+  // ranges from the end of the header onwards, and nearly the whole file.
+  ASSERT_FALSE(released.empty());
+  const std::size_t dataStart = 4;
+  int scans = 0;
+  std::size_t covered = 0;
+  for (std::size_t i = 0; i < released.size(); ++i) {
+    const auto [begin, end] = released[i];
+    EXPECT_LT(begin, end);
+    EXPECT_LE(end, text.size());
+    if (i == 0 || begin != released[i - 1].second) {
+      EXPECT_EQ(begin, dataStart) << i;
+      ++scans;
+    }
+    covered += end - begin;
+  }
+  EXPECT_EQ(scans, 3);
+  EXPECT_GT(covered, 3 * (text.size() - (std::size_t{8} << 20)) - 3 * dataStart);
+  // The mapping still reads as the file after its pages were given back.
+  EXPECT_TRUE(file.View() == text);
+}
+
 TEST_F(CsvFiles, ReadsAPipe) {
   const std::string path = Write("p.csv", "a,b\n1,2\n");
   FILE* pipe = ::popen(("cat " + path).c_str(), "r");

@@ -172,8 +172,13 @@ struct ColumnState {
 
 class CsvDataReader {
  public:
-  CsvDataReader(std::string_view bytes, const std::string& path, const CsvOptions& options)
-      : fBytes(bytes), fPath(path), fTokenizer(bytes, options.fDelimiter), fMissingTokens(options.fvMissingTokens) {}
+  CsvDataReader(std::string_view bytes, const std::string& path, const CsvOptions& options,
+                const CsvByteRelease& release)
+      : fBytes(bytes),
+        fPath(path),
+        fTokenizer(bytes, options.fDelimiter),
+        fMissingTokens(options.fvMissingTokens),
+        fRelease(release) {}
 
   DataResult Read(std::span<const CsvColumnDeclaration> declarations);
 
@@ -198,6 +203,18 @@ class CsvDataReader {
   CsvTokenizer fTokenizer;
   CsvMissingTokens fMissingTokens;
   CsvTokenizer::Mark fDataStart{};
+  // The bytes a scan has finished with are handed back in steps of this size.
+  static constexpr std::size_t kReleaseStep = std::size_t{8} << 20;
+  const CsvByteRelease& fRelease;
+  std::size_t fReleasedTo = 0;
+  // Hands back what a scan that has reached `pos` has finished with.
+  void ReleaseUpTo(std::size_t pos) {
+    if (!fRelease || pos < fReleasedTo + kReleaseStep) return;
+    fRelease(fReleasedTo, pos);
+    fReleasedTo = pos;
+  }
+  void StartScan(std::size_t pos) { fReleasedTo = pos; }
+  std::size_t CountLines();
   std::vector<std::string> fvNames;
   std::vector<ColumnState> fvColumns;
 };
@@ -346,6 +363,7 @@ bool CsvDataReader::FirstPass(std::string& error) {
       error = std::move(fieldError);
       return false;
     }
+    ReleaseUpTo(fTokenizer.GetMark().fPos);
   }
   return PendingFaults(error);
 }
@@ -365,8 +383,10 @@ bool CsvDataReader::SecondPass(std::string& error) {
                                   [](const ColumnState& c) { return c.fKind == ColumnKind::InferredString; });
   if (!needed) return true;
   fTokenizer.Restore(fDataStart);
+  StartScan(fDataStart.fPos);
   CsvField field;
   while (!fTokenizer.AtEnd()) {
+    ReleaseUpTo(fTokenizer.GetMark().fPos);
     int column = 0;
     for (;;) {
       if (!fTokenizer.Next(field)) {
@@ -414,6 +434,18 @@ DataResult CsvDataReader::Build() {
   return DataResult::Success(std::move(data));
 }
 
+std::size_t CsvDataReader::CountLines() {
+  std::size_t lines = 0;
+  for (std::size_t start = 0; start < fBytes.size(); start += kReleaseStep) {
+    const std::string_view block = fBytes.substr(start, kReleaseStep);
+    lines += static_cast<std::size_t>(std::count(block.begin(), block.end(), '\n'));
+    // The header's bytes stay: the first pass starts right after them.
+    if (fRelease && start + block.size() > fDataStart.fPos) fRelease(std::max(start, fDataStart.fPos), start + block.size());
+  }
+  StartScan(fDataStart.fPos);
+  return lines;
+}
+
 DataResult CsvDataReader::Read(std::span<const CsvColumnDeclaration> declarations) {
   auto header = ScanHeader(fTokenizer, fPath);
   if (!header.Ok()) return DataResult::Failure(header.Error());
@@ -424,7 +456,7 @@ DataResult CsvDataReader::Read(std::span<const CsvColumnDeclaration> declaration
                                            Plural(static_cast<long long>(fvNames.size()), "variable", "variables")));
 
   // Room for every case at once: the number of line ends bounds the rows.
-  const std::size_t rows = static_cast<std::size_t>(std::count(fBytes.begin(), fBytes.end(), '\n')) + 1;
+  const std::size_t rows = CountLines() + 1;
   fvColumns.resize(fvNames.size());
   for (std::size_t c = 0; c < fvColumns.size(); ++c) {
     ColumnState& state = fvColumns[c];
@@ -467,8 +499,9 @@ FileResult<std::vector<std::string>> ReadCsvHeader(std::string_view bytes, const
 
 FileResult<std::unique_ptr<IndependentDataStore>> ReadCsvData(std::string_view bytes, const std::string& path,
                                                               const CsvOptions& options,
-                                                              std::span<const CsvColumnDeclaration> declarations) {
+                                                              std::span<const CsvColumnDeclaration> declarations,
+                                                              const CsvByteRelease& release) {
   if (const FileStatus ok = CheckCsvDelimiter(options.fDelimiter); !ok.Ok()) return DataResult::Failure(ok.Error());
-  CsvDataReader reader(bytes, path, options);
+  CsvDataReader reader(bytes, path, options, release);
   return reader.Read(declarations);
 }

@@ -42,6 +42,8 @@
 // scanned once.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -77,8 +79,13 @@ struct CsvColumnDeclaration {
 FileResult<std::vector<std::string>> ReadCsvHeader(std::string_view bytes, const std::string& path,
                                                    const CsvOptions& options);
 
+// Called as a scan moves on with a range of bytes it has finished with (see
+// FileBytes::Release): a large mapped file then never sits in memory whole.
+using CsvByteRelease = std::function<void(std::size_t begin, std::size_t end)>;
+
 // The whole file. `declarations` is empty (every type inferred) or has one
 // entry per column of the header.
 FileResult<std::unique_ptr<IndependentDataStore>> ReadCsvData(std::string_view bytes, const std::string& path,
                                                               const CsvOptions& options,
-                                                              std::span<const CsvColumnDeclaration> declarations);
+                                                              std::span<const CsvColumnDeclaration> declarations,
+                                                              const CsvByteRelease& release = {});

@@ -13,7 +13,8 @@ namespace {
 using DataResult = FileResult<std::unique_ptr<IndependentDataStore>>;
 
 DataResult ReadWithDictionary(std::string_view dataText, const std::string& dataPath,
-                              const DataDictionaryFile* dictionary, const CsvOptions& options) {
+                              const DataDictionaryFile* dictionary, const CsvOptions& options,
+                              const CsvByteRelease& release = {}) {
   std::vector<CsvColumnDeclaration> declarations;
   if (dictionary != nullptr) {
     const auto header = ReadCsvHeader(dataText, dataPath, options);
@@ -22,7 +23,7 @@ DataResult ReadWithDictionary(std::string_view dataText, const std::string& data
     if (!declared.Ok()) return DataResult::Failure(declared.Error());
     declarations = std::move(declared.Value());
   }
-  auto data = ReadCsvData(dataText, dataPath, options, declarations);
+  auto data = ReadCsvData(dataText, dataPath, options, declarations, release);
   if (!data.Ok() || dictionary == nullptr) return data;
   if (const FileStatus applied = ApplyDictionary(*dictionary, *data.Value()); !applied.Ok())
     return DataResult::Failure(applied.Error());
@@ -49,7 +50,9 @@ DataResult ReadDataSetFile(const std::string& dataPath, const std::string& dicti
   }
   const auto bytes = FileBytes::Read(dataPath);
   if (!bytes.Ok()) return DataResult::Failure(bytes.Error());
-  return ReadWithDictionary(bytes.Value().View(), dataPath, dictionary ? &*dictionary : nullptr, options);
+  const FileBytes& file = bytes.Value();
+  return ReadWithDictionary(file.View(), dataPath, dictionary ? &*dictionary : nullptr, options,
+                            [&file](std::size_t begin, std::size_t end) { file.Release(begin, end); });
 }
 
 DataResult ReadDataSetText(std::string_view dataText, const std::string& dataPath, std::string_view dictionaryText,

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -64,6 +65,17 @@ FileResult<FileBytes> FileBytes::Read(const std::string& path) {
     bytes.fOwned.append(buffer, static_cast<std::size_t>(got));
   }
   return FileResult<FileBytes>::Success(std::move(bytes));
+}
+
+void FileBytes::Release(std::size_t begin, std::size_t end) const {
+  if (fpMapped == nullptr) return;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t first = (begin + page - 1) / page * page;
+  const std::size_t last = std::min(end, fMappedSize) / page * page;
+  if (first >= last) return;
+  // A private, read-only mapping of a file: the dropped pages are read from
+  // the file again on the next access, unchanged.
+  ::madvise(static_cast<char*>(fpMapped) + first, last - first, MADV_DONTNEED);
 }
 
 FileBytes FileBytes::FromText(std::string text) {

@@ -24,6 +24,11 @@ class FileBytes {
   ~FileBytes();
 
   std::string_view View() const;
+  // Tells that the bytes in [begin, end) will not be read for a while: the
+  // pages of a mapped file that lie wholly inside leave the process's memory
+  // (they come back from the file if read again), so that a scan of a large
+  // file does not hold all of it at once. Text held in memory is kept.
+  void Release(std::size_t begin, std::size_t end) const;
 
  private:
   FileBytes() = default;
