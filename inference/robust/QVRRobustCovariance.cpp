@@ -21,9 +21,15 @@ QVRStatus& ComputeRobustCovariance(QVRStatus& status, QVROptimizerForQVRM& fit, 
   const int32_t q = fit.GetNEstimated();
   const MCSymMatrix& inverse = fit.GetCovariance();
   if (inverse.GetNRows() != q) return status = failed;
+  // A perfect fit (φ = 0) has no information to form a sandwich with: the
+  // statistics are those of the model-based covariance, which holds what
+  // the fit could say there.
   if (!(fit.GetScale() > 0.0)) {
-    design.SetNRows(p);
-    original.SetNRows(p);
+    if (!inverse.ExtractFirstNRows(p, design) || !fit.GetOriginalCovariance().ExtractFirstNRows(p, original)) {
+      design = MCSymMatrix();
+      original = MCSymMatrix();
+      return status = failed;
+    }
     return status;
   }
   QVRDesignMatrix& designMatrix = fit.GetDesignMatrix();

@@ -22,7 +22,8 @@
 // curvature of the log-likelihood in log φ or log k), and the covariance
 // tables cover β only.
 //
-// A scale φ ≤ 0 (a perfect fit) gives Σ_R = 0. The sandwich is free of φ:
+// A scale φ ≤ 0 (a perfect fit) leaves the model-based covariance in place:
+// the bread is undefined there. The sandwich is free of φ:
 // the same whether φ is estimated, fixed, or taken from the deviance or the
 // Pearson statistic.
 #pragma once

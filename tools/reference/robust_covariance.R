@@ -7,6 +7,8 @@
 #   robust_normal_identity_mtcars  mpg ~ cyl + am + wt, frequency weight f
 #   robust_ordinal_logit_housing   Sat ~ Infl + Type + Cont, cumulative logit,
 #                                  frequency weight Freq
+#   robust_negbin_log_quine        Days ~ Eth + Sex + Age + Lrn, negative
+#                                  binomial with k by maximum likelihood
 #
 # The robust covariance is Sigma = B M B over the non-redundant regression
 # parameters (thresholds first for the ordinal model), with
@@ -279,3 +281,57 @@ ordinal_robust <- function() {
     checks = checks), "robust_ordinal_logit_housing.json")
 }
 ordinal_robust()
+
+# ---------------------------------------------------------------------------
+# Negative binomial, log link, k by maximum likelihood: k is estimated with
+# beta, so the sandwich is formed jointly over (beta, log k) with both scores
+# in M and the whole observed information as bread; its beta block is the
+# robust covariance. (Under the observed information the beta-log k cross
+# terms do not vanish, so this differs from the sandwich at fixed k, which
+# `alternatives` gives.)
+qu <- read_ref_csv("quine.csv", c("Eth", "Sex", "Age", "Lrn"))
+negbin_robust <- function() {
+  effects <- list("Eth", "Sex", "Age", "Lrn")
+  D <- build_design(qu, effects, TRUE)
+  keep <- nonredundant(D$X)
+  X <- D$X[, keep, drop = FALSE]; eff <- D$effect[keep]; y <- qu$Days; q <- ncol(X)
+  ll_rec <- function(par) dnbinom(y, size = exp(-par[q + 1]), mu = exp(drop(X %*% par[1:q])), log = TRUE)
+  llk <- function(par) sum(ll_rec(par))
+  nb <- MASS::glm.nb(y ~ 0 + X, control = glm.control(epsilon = 1e-12, maxit = 200))
+  par <- c(coef(nb), -log(nb$theta))
+  for (it in 1:20) {
+    step <- solve(-numDeriv::hessian(llk, par), numDeriv::grad(llk, par))
+    par <- par + step
+    if (max(abs(step)) < 1e-12) break
+  }
+  U <- numDeriv::jacobian(ll_rec, par)
+  H <- -numDeriv::hessian(llk, par)
+  B <- solve(H)
+  S <- (B %*% crossprod(U) %*% B)[1:q, 1:q]
+  # At fixed k: the beta block of the information alone as bread.
+  Bk <- solve(H[1:q, 1:q])
+  fixed_k <- Bk %*% crossprod(U[, 1:q]) %*% Bk
+  checks <- list(score_at_estimates = max(abs(colSums(U))),
+                 k_vs_glm_nb_rel = abs(exp(par[q + 1]) * nb$theta - 1),
+                 vcovHC_fixed_k_vs_expected_bread_rel = {
+                   Bexp <- vcov(nb) ; rel_diff(vcovHC(nb, type = "HC0"), Bexp %*% crossprod(estfun(nb)) %*% Bexp)
+                 })
+  model <- list(distribution = "negbin", link = "log", formula = "Days on factors Eth, Sex, Age, Lrn, with intercept",
+                dependent = "Days", intercept = TRUE, effects = I(c("Eth", "Sex", "Age", "Lrn")),
+                factors = code_labels(qu, c("Eth", "Sex", "Age", "Lrn")), covariates = I(character()),
+                scale = "fixed at 1", negative_binomial_k = list(value = exp(par[q + 1]), estimated = TRUE),
+                canonical_link = FALSE)
+  write_fixture(list(
+    versions = versions(c("MASS", "sandwich", "numDeriv")),
+    title = "Negative binomial, log link, k by maximum likelihood, robust covariance",
+    source = "MASS::quine (146 children; quine.csv)", model = model, data = "quine.csv", criteria = "COVB=ROBUST",
+    conventions = c(ROBUST_CONVENTIONS,
+      "k is estimated jointly: Sigma is the beta block of B M B over (beta, log k), B the inverse of the observed information over (beta, log k) and M = sum u u' with u the record's scores in beta and log k (numDeriv::jacobian of each record's log-likelihood); B by numDeriv::hessian.",
+      "The standard error of k itself stays the model-based one."),
+    parameters = parameter_rows(D$names, keep, par[1:q], S),
+    robust_covariance = list(names = I(D$names[keep]), matrix = S),
+    type3 = wald_type3(par[1:q], S, eff, D$effect_names),
+    alternatives = list(fixed_k_robust_std_error = sqrt(diag(fixed_k))),
+    checks = checks), "robust_negbin_log_quine.json")
+}
+negbin_robust()

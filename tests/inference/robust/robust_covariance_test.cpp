@@ -3,8 +3,9 @@
 // Wald statistics of the parameters, the reported covariance matrix and the
 // Type III Wald tests, for every way of running the pass (data transformation
 // on and off, one or two threads with small chunks) and, for the gamma model,
-// every scale method (the sandwich is free of φ). The scale's own row stays
-// the model-based one.
+// every scale method (the sandwich is free of φ). An estimated negative
+// binomial k enters the sandwich jointly with β. The scale's and k's own rows
+// stay the model-based ones.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,6 +49,8 @@ const std::vector<RobustCase> kCases{
     {"normal_frequency_weights_threads", "robust_normal_identity_mtcars", ScaleType::MLE, false, 2, 3},
     {"ordinal_frequency_weights", "robust_ordinal_logit_housing"},
     {"ordinal_untransformed_threads", "robust_ordinal_logit_housing", ScaleType::MLE, false, 2, 5},
+    {"negbin_k_estimated", "robust_negbin_log_quine"},
+    {"negbin_k_estimated_untransformed_threads", "robust_negbin_log_quine", ScaleType::MLE, false, 2, 9},
 };
 
 QVR::QVRSettings CaseSettings(const RobustCase& c, const nlohmann::json& model, const CsvData& csv,
@@ -137,6 +140,37 @@ TEST_P(RobustCovariance, MatchesR) {
     EXPECT_EQ(out->fParamStats[j].fEstimate, base->fParamStats[j].fEstimate);
     EXPECT_EQ(out->fParamStats[j].fStdError, base->fParamStats[j].fStdError);
     EXPECT_EQ(out->fParamStats[j].fLower, base->fParamStats[j].fLower);
+  }
+}
+
+// A perfect fit (φ = 0) has no information to sandwich: the robust estimator
+// reports what the model-based one does.
+TEST(RobustCovarianceEdge, PerfectFitKeepsTheModelBasedStatistics) {
+  const nlohmann::json model = nlohmann::json::parse(R"({"distribution": "normal", "link": "identity",
+      "dependent": "y", "intercept": true, "effects": ["x"], "factors": {}, "covariates": ["x"],
+      "scale": "maximum likelihood"})");
+  CsvData csv;
+  csv.fvNames = {"y", "x"};
+  for (double x = 1.0; x <= 6.0; x += 1.0) csv.fvRecords.emplace_back(std::vector<double>{2.0 + 3.0 * x, x});
+  auto statsOf = [&](QVR::CovEstimatorType estimator) {
+    QVR::QVRSettings s = FixtureSettings(model, csv);
+    s.SetCovEstimator(estimator);
+    BuiltModel built(std::move(s), csv.fvRecords);
+    const QVROutputStats* out = nullptr;
+    QVRStatus status;
+    EXPECT_FALSE(built.fpAlgorithm->GetOutputStats(status, &out).IsError());
+    return out != nullptr ? out->fParamStats : std::vector<QVRRegrParameterStats>();
+  };
+  const std::vector<QVRRegrParameterStats> robust = statsOf(QVR::CovEstimatorType::Robust);
+  const std::vector<QVRRegrParameterStats> base = statsOf(QVR::CovEstimatorType::Model);
+  ASSERT_EQ(robust.size(), 3u);
+  ASSERT_EQ(base.size(), robust.size());
+  EXPECT_EQ(robust[2].fEstimate, 0.0);  // the scale
+  for (size_t j = 0; j < robust.size(); ++j) {
+    EXPECT_NEAR(robust[j].fEstimate, base[j].fEstimate, 1e-12);
+    EXPECT_EQ(robust[j].fStdError, base[j].fStdError);
+    EXPECT_EQ(robust[j].fChiSquare, base[j].fChiSquare);
+    EXPECT_EQ(robust[j].fSig, base[j].fSig);
   }
 }
 
