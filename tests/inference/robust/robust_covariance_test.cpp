@@ -15,6 +15,8 @@
 
 #include "host/math/MCDistFun.h"
 #include "inference/QVRInference.h"
+#include "inference/scores/QVRScoreOutput.h"
+#include "inference/scores/QVRScoreType.h"
 #include "tests/inference/inference_test_util.h"
 
 namespace {
@@ -140,6 +142,41 @@ TEST_P(RobustCovariance, MatchesR) {
     EXPECT_EQ(out->fParamStats[j].fEstimate, base->fParamStats[j].fEstimate);
     EXPECT_EQ(out->fParamStats[j].fStdError, base->fParamStats[j].fStdError);
     EXPECT_EQ(out->fParamStats[j].fLower, base->fParamStats[j].fLower);
+  }
+}
+
+// Casewise scores of the Poisson model: the standard error of the linear
+// predictor is √(x′Σx) under R's robust covariance; the leverage stays that
+// of the model-based hat matrix.
+TEST(RobustCovarianceScores, PredictionErrorsRobustLeverageModelBased) {
+  const nlohmann::json fixture = ReadFixture("robust_poisson_log_insurance");
+  const CsvData csv = ReadCsv(ReferencePath(fixture["data"]));
+  const RobustCase plain{"poisson", "robust_poisson_log_insurance"};
+  BuiltModel robust(CaseSettings(plain, fixture["model"], csv, QVR::CovEstimatorType::Robust), csv.fvRecords);
+  BuiltModel model(CaseSettings(plain, fixture["model"], csv, QVR::CovEstimatorType::Model), csv.fvRecords);
+  ASSERT_TRUE(robust.fpAlgorithm->IsModelBuilt());
+  ASSERT_TRUE(model.fpAlgorithm->IsModelBuilt());
+  const nlohmann::json& sigma = fixture["robust_covariance"]["matrix"];  // (Intercept), District 0–2, logHolders
+  const int32_t district = csv.Column("District");
+  const int32_t covariate = csv.Column("logHolders");
+  const int32_t type = QVRScoreType::kXBStdError | QVRScoreType::kLeverage;
+  for (const MCCommon::Record& record : csv.fvRecords) {
+    std::vector<double> x(5, 0.0);
+    x[0] = 1.0;
+    const int code = static_cast<int>(record[district]);
+    if (code < 3) x[static_cast<size_t>(code) + 1] = 1.0;
+    x[4] = record[covariate];
+    double variance = 0.0;
+    for (size_t a = 0; a < 5; ++a)
+      for (size_t b = 0; b < 5; ++b) variance += x[a] * sigma[a][b].get<double>() * x[b];
+    QVRScoreOutput r;
+    QVRScoreOutput m;
+    QVRStatus status;
+    ASSERT_TRUE(robust.fpAlgorithm->Score(status, record, &r, &type).IsOK());
+    ASSERT_TRUE(model.fpAlgorithm->Score(status, record, &m, &type).IsOK());
+    EXPECT_TRUE(Near(r.fXBStdError, std::sqrt(variance), 1e-5));
+    EXPECT_FALSE(Near(m.fXBStdError, std::sqrt(variance), 1e-3));
+    EXPECT_TRUE(Near(r.fLeverage, m.fLeverage, 1e-12));
   }
 }
 
