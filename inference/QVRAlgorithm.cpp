@@ -150,10 +150,13 @@ QVRStatus& QVRAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter*
   fStatus = fit;
   const bool invalidForLink = fpOptimizer->HasInvalidRecords();
 
-  // 8. Parameter and covariance statistics.
+  // 8. The robust covariance when asked for, then the parameter and
+  // covariance statistics.
   if (!fStatus.IsError() && !fbSkipPostEstimation) {
     fpInference = std::make_unique<QVRInference>(*fpOptimizer);
     QVRStatus step;
+    if (fpInference->ComputeRobustCovariance(step).IsCancelled()) return status = fStatus = step;
+    QVR::AddWarning(step, fvModelWarnings);
     if (fpInference->ComputeParameterStats(step).IsCancelled()) fStatus = step;
     QVR::AddWarning(step, fvModelWarnings);
     QVR::AddWarning(fpInference->ComputeCovarianceStats(step), fvModelWarnings);
@@ -252,9 +255,12 @@ QVRStatus& QVRAlgorithm::Score(QVRStatus& status, const MCCommon::Record& record
                                const int32_t* scoreType) {
   if (!IsModelBuilt()) return status = Error(ErrorCode::ModelNotBuilt);
   if (!fpScoreStats) {
+    // Standard errors of the predictions from the reported covariance; the
+    // leverage from the model-based one.
     fpScoreStats = QVRScoreStats::Create(*fpSettings, *fpDesignMatrix, fpOptimizer->GetOriginalEstimates(),
                                          fpInference ? &fpInference->GetCovariance() : nullptr,
-                                         fpOptimizer->GetScale(), fpOptimizer->GetK(), fpOptimizer->GetNNonRedundant());
+                                         fpOptimizer->GetScale(), fpOptimizer->GetK(), fpOptimizer->GetNNonRedundant(),
+                                         fpInference ? &fpInference->GetModelBasedCovariance() : nullptr);
   }
   if (fpScoreStats->ScoreRecord(status, record, output, scoreType).HasCode(ErrorCode::InvalidScoreType) &&
       !fStatus.IsError())
@@ -268,9 +274,15 @@ QVRStatus& QVRAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata* me
   if (metadata == nullptr) return status = fStatus = Error(ErrorCode::InvalidSettings);
   const QVROutputStats* stats = nullptr;
   if (GetOutputStats(status, &stats).IsError()) return status;
-  // The ordinary model has the model-based covariance only.
-  const QVRPMMLFit fit{fpSettings, &fvParameters, stats, fpOptimizer->GetInitialRedundancy(), fpOptimizer->GetK(),
-                       false, false};
+  // The covariance is the one the tables show: robust (sandwich) or
+  // model-based as the settings ask.
+  const QVRPMMLFit fit{fpSettings,
+                       &fvParameters,
+                       stats,
+                       fpOptimizer->GetInitialRedundancy(),
+                       fpOptimizer->GetK(),
+                       fpInference != nullptr && fpInference->IsRobust(),
+                       false};
   return status = fStatus = ExportFittedPMML(status, fit, *metadata, output, withCovariance);
 }
 

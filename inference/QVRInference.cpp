@@ -12,6 +12,7 @@
 #include "inference/QVRCorrelationOfEstimates.h"
 #include "inference/QVRDefaultModelEffectTest.h"
 #include "inference/profile/QVRProfileLikelihoodCI.h"
+#include "inference/robust/QVRRobustCovariance.h"
 
 using QVR::ErrorCode;
 using QVR::QVRStatus;
@@ -75,16 +76,29 @@ QVRRegrParameterStats AncillaryStats(double value, bool estimated, double h, dou
 } // namespace
 
 QVRInference::QVRInference(QVROptimizerForQVRM& fit)
-    : fFit(fit), fSettings(fit.GetSettings()), fGoodnessOfFit(MakeGoodnessOfFit(fit)) {}
+    : fFit(fit),
+      fSettings(fit.GetSettings()),
+      fGoodnessOfFit(MakeGoodnessOfFit(fit)),
+      fbRobust(!fit.GetSettings().IsGEE() && fit.GetSettings().GetCovEstimator() == QVR::CovEstimatorType::Robust) {}
 
 QVRInference::~QVRInference() = default;
+
+QVRStatus& QVRInference::ComputeRobustCovariance(QVRStatus& status) {
+  status = QVRStatus();
+  if (!fbRobust) return status;
+  return ::ComputeRobustCovariance(status, fFit, fRobustDesign, fRobustOriginal);
+}
+
+const MCSymMatrix& QVRInference::ReportedCovariance() const {
+  return fbRobust ? fRobustOriginal : fFit.GetOriginalCovariance();
+}
 
 QVRStatus& QVRInference::ComputeParameterStats(QVRStatus& status) {
   status = QVRStatus();
   fvParamStats.clear();
   const int32_t p = fFit.GetNParams();
   const std::vector<double>& beta = fFit.GetOriginalEstimates();
-  const MCSymMatrix& c = fFit.GetOriginalCovariance();
+  const MCSymMatrix& c = ReportedCovariance();
   if (c.GetNRows() < p || static_cast<int32_t>(beta.size()) < p)
     return status = QVRStatus(ErrorCode::ComputeCovarianceFailed, true);
   const double z = MCDistFun::IdfNorm(0.5 * fSettings.GetCILevel() + 0.5, 0.0, 1.0);
@@ -149,9 +163,12 @@ QVRStatus& QVRInference::ComputeCovarianceStats(QVRStatus& status) {
   const int32_t p = fFit.GetNParams();
   const MCSymMatrix& model = fFit.GetCovariance();
   const MCSymMatrix& original = fFit.GetOriginalCovariance();
-  if (model.GetNRows() < p || original.GetNRows() < p) return status = QVRStatus(ErrorCode::ComputeCovarianceFailed, true);
+  const MCSymMatrix& reported = ReportedCovariance();
+  if (model.GetNRows() < p || original.GetNRows() < p || reported.GetNRows() < p)
+    return status = QVRStatus(ErrorCode::ComputeCovarianceFailed, true);
   model.ExtractFirstNRows(p, fModelCovariance);
-  original.ExtractFirstNRows(p, fCovariance);
+  original.ExtractFirstNRows(p, fModelBased);
+  reported.ExtractFirstNRows(p, fCovariance);
   CorrelationOfEstimates(fCovariance, fCorrelation);
   return status;
 }
@@ -193,7 +210,7 @@ QVRStatus& QVRInference::ComputeEffectTests(QVRStatus& status, QVR::QVRWarningLi
   const QVR::AnalysisType analysis = fSettings.GetAnalysisType();
   if (analysis == QVR::AnalysisType::None) return status;
   const int32_t p = fFit.GetNParams();
-  const MCSymMatrix& original = fFit.GetOriginalCovariance();
+  const MCSymMatrix& original = ReportedCovariance();
   MCSymMatrix covariance;
   if (original.GetNRows() < p || !original.ExtractFirstNRows(p, covariance)) {
     status = QVRStatus(ErrorCode::ComputeCovarianceFailed, true);
@@ -233,6 +250,8 @@ void QVRInference::Display(const MCComponentDisplay::DisplayContext& display) co
   if (fpTypeIIIModelTestStats) fpTypeIIIModelTestStats->Display(display);
   fGoodnessOfFit.Display(display);
   display.DisplaySM("Model-based covariance matrix", fModelCovariance);
+  display.DisplayB("Robust covariance", fbRobust);
+  if (fbRobust) display.DisplaySM("Robust covariance matrix", fRobustDesign);
   display.DisplaySM("Back-transformed covariance matrix", fCovariance);
   display.DisplayEnd("QVRInference");
 }

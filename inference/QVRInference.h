@@ -5,6 +5,14 @@
 //
 // Everything is reported on the scale of the untransformed data (the fit's
 // back-transformed estimates and covariance when the data were transformed).
+//
+// The covariance of the estimates is the model-based one (the generalized
+// inverse of the fit's information) or, when the settings ask for the robust
+// estimator, the sandwich of inference/robust/QVRRobustCovariance.h
+// (ComputeRobustCovariance, before the other statistics). The parameters'
+// Wald statistics, the covariance and correlation matrices and the Wald
+// effect tests then use the robust one; the scale and k keep their
+// model-based standard errors.
 #pragma once
 
 #include <cstdint>
@@ -59,9 +67,19 @@ class QVRInference {
   // ComputeCovarianceFailed (warning, nothing computed) when the fit has no
   // covariance matrix.
   QVR::QVRStatus& ComputeParameterStats(QVR::QVRStatus& status);
-  // The covariance of the regression parameters in the fit's coordinates
-  // ("model-based") and on the original scale, and the correlation matrix
-  // of the latter (missing for a parameter without positive variance).
+  // With the robust estimator asked for (and no repeated measures): the
+  // robust covariance, one more data pass. Its warning
+  // ComputeCovarianceFailed leaves no covariance, so that the statistics
+  // built on it are not computed (never the model-based one in its place);
+  // a cancelled pass returns the cancellation. Without it: success, nothing
+  // done.
+  QVR::QVRStatus& ComputeRobustCovariance(QVR::QVRStatus& status);
+  bool IsRobust() const { return fbRobust; }
+  // The model-based covariance of the regression parameters in the fit's
+  // coordinates and on the original scale, the reported covariance (robust
+  // when asked for, else the model-based one) on the original scale, and
+  // its correlation matrix (missing for a parameter without positive
+  // variance).
   QVR::QVRStatus& ComputeCovarianceStats(QVR::QVRStatus& status);
   // The Wald tests of the settings' analysis type (Type I, Type III or
   // both) and, when asked for, the general estimable function. Warnings of
@@ -71,6 +89,7 @@ class QVRInference {
   const QVRGoodnessOfFit& GetGoodnessOfFit() const { return fGoodnessOfFit; }
   const std::vector<QVRRegrParameterStats>& GetParameterStats() const { return fvParamStats; }
   const MCSymMatrix& GetModelCovariance() const { return fModelCovariance; }
+  const MCSymMatrix& GetModelBasedCovariance() const { return fModelBased; }
   const MCSymMatrix& GetCovariance() const { return fCovariance; }
   const MCSymMatrix& GetCorrelation() const { return fCorrelation; }
   const QVRModelTestStats* GetTypeIModelTestStats() const { return fpTypeIModelTestStats.get(); }
@@ -97,12 +116,19 @@ class QVRInference {
  private:
   // The profile-likelihood limits in place of the Wald limits.
   QVR::QVRStatus& ApplyProfileLimits(QVR::QVRStatus& status);
+  // The covariance the statistics report on the original scale: the robust
+  // one (order p, empty when it failed) or the fit's (order p or p + 1).
+  const MCSymMatrix& ReportedCovariance() const;
 
   QVROptimizerForQVRM& fFit;
   const QVR::QVRSettings& fSettings;
   QVRGoodnessOfFit fGoodnessOfFit;                        // "Goodness of Fit statistics"
   std::vector<QVRRegrParameterStats> fvParamStats;        // "Model parameters statistics"
+  bool fbRobust;
+  MCSymMatrix fRobustDesign;
+  MCSymMatrix fRobustOriginal;
   MCSymMatrix fModelCovariance;
+  MCSymMatrix fModelBased;
   MCSymMatrix fCovariance;
   MCSymMatrix fCorrelation;
   std::unique_ptr<QVRModelTests> fpTester;

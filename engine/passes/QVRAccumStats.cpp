@@ -9,11 +9,8 @@
 #include "engine/passes/QVRLikelihoodSums.h"
 #include "host/math/MCMV.h"
 
-namespace {
-
-// F′ or F″ of a cumulative link through γ. At γ exactly 0 or 1 the link
-// answers 0 with status 1: the density has vanished there, which is a usable
-// 0. Any other failure is missing.
+// At γ exactly 0 or 1 the link answers 0 with status 1: the density has
+// vanished there, which is a usable 0. Any other failure is missing.
 double CumulativeDerivative(const IQVRLinkFunc& link, double gamma, bool second) {
   uint32_t status = 0;
   const double value = second ? link.SecondDerivative(gamma, &status) : link.Derivative(gamma, &status);
@@ -21,8 +18,6 @@ double CumulativeDerivative(const IQVRLinkFunc& link, double gamma, bool second)
   if (status != 0 && !(value == 0.0 && (gamma == 0.0 || gamma == 1.0))) return MCMV::gMissingValue;
   return value;
 }
-
-} // namespace
 
 QVRAccumStatsBase::QVRAccumStatsBase(const IQVRLinkFunc* link, int32_t nCategories, int32_t paramSize)
     : fpLink(link),

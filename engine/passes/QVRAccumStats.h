@@ -62,6 +62,10 @@ struct QVRSeparationStats {
   }
 };
 
+// F′ (second: F″) of a cumulative link at the cumulative probability γ,
+// missing when the link cannot give it.
+double CumulativeDerivative(const IQVRLinkFunc& link, double gamma, bool second);
+
 class QVRAccumStatsBase {
  public:
   // nCategories c, offsetOfIndex = T = c − 1 (first effect parameter),

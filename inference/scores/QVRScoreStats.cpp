@@ -43,6 +43,11 @@ void QVRScoreStats::SetCovariance(const MCSymMatrix& covariance) {
   if (fbHasCovariance) fCovariance = covariance;
 }
 
+void QVRScoreStats::SetLeverageCovariance(const MCSymMatrix& covariance) {
+  fbHasLeverageCovariance = covariance.GetNRows() == fDesign.GetParamSize() && covariance.GetNRows() > 0;
+  if (fbHasLeverageCovariance) fLeverageCovariance = covariance;
+}
+
 QVRStatus& QVRScoreStats::SetScoreType(QVRStatus& status, int32_t type) {
   using namespace QVRScoreType;
   fType = type;
@@ -267,10 +272,12 @@ QVRStatus& QVRScoreStats::ScoreAll(QVRStatus& status, const MCCommon::Record& re
 
 std::unique_ptr<QVRScoreStats> QVRScoreStats::Create(const QVR::QVRSettings& settings, const QVRDesignMatrix& design,
                                                      const std::vector<double>& beta, const MCSymMatrix* covariance,
-                                                     double phi, double k, int32_t p) {
+                                                     double phi, double k, int32_t p,
+                                                     const MCSymMatrix* leverageCovariance) {
   auto scorer = std::make_unique<QVRScoreStats>(settings, design);
   scorer->SetParameters(beta);
   if (covariance != nullptr) scorer->SetCovariance(*covariance);
+  if (leverageCovariance != nullptr) scorer->SetLeverageCovariance(*leverageCovariance);
   scorer->SetScale(phi);
   if (settings.GetDistType() == QVR::DistributionType::NegativeBinomial) scorer->SetK(k);
   scorer->SetNNonRedundant(p);
@@ -299,7 +306,7 @@ void QVRScoreStats::ScoreExtended(QVRScoreOutput& output) {
     const double g1 = fFamily.fpLink->Derivative(pi, &linkStatus);
     if (linkStatus == 0 && !IsMissing(v) && v != 0.0 && !IsMissing(g1) && g1 != 0.0) w = omega / fPhi / v / (g1 * g1);
   }
-  const double variance = CaseVariance();
+  const double variance = fbHasLeverageCovariance ? fCase.Quadratic(fLeverageCovariance) : CaseVariance();
   double h = kMissing;
   if (!IsMissing(w) && !IsMissing(variance)) h = std::min(1.0, std::max(0.0, w * variance));
   const double s = !IsMissing(h) && h < 1.0 && fPhi > 0.0 ? std::sqrt(1.0 / ((1.0 - h) * fPhi)) : kMissing;

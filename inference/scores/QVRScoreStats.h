@@ -22,7 +22,9 @@
 //    category that is not the reference), μ = π;
 //  - Pearson residual r·√(ω/V(μ)); the frequency weight never enters a
 //    casewise statistic (it counts copies of the case);
-//  - weight w = ω/(φ V(π) g′(π)²), leverage h = w x′Σx clipped to [0, 1];
+//  - weight w = ω/(φ V(π) g′(π)²), leverage h = w x′Σx clipped to [0, 1],
+//    Σ the model-based covariance (the hat matrix belongs to the
+//    information) when the reported one is the robust estimator;
 //  - s = 1/√((1 − h)φ), standardized residuals r_P s and r_D s;
 //  - likelihood residual sign(r)√(h r_SP² + (1 − h) r_SD²);
 //  - Cook's distance r_SP² h/((1 − h) p), p the non-redundant parameters.
@@ -59,10 +61,12 @@ class QVRScoreStats {
   QVRScoreStats(const QVR::QVRSettings& settings, const QVRDesignMatrix& design);
   // A scorer of a fitted model: the estimates β (original scale), their
   // covariance (null: none), the scale φ, k (used for the negative binomial
-  // only) and the number p of non-redundant parameters.
+  // only), the number p of non-redundant parameters, and the model-based
+  // covariance for the leverage (null: the covariance itself).
   static std::unique_ptr<QVRScoreStats> Create(const QVR::QVRSettings& settings, const QVRDesignMatrix& design,
                                                const std::vector<double>& beta, const MCSymMatrix* covariance,
-                                               double phi, double k, int32_t p);
+                                               double phi, double k, int32_t p,
+                                               const MCSymMatrix* leverageCovariance = nullptr);
 
   // The model, given before the score type: the estimates (p values,
   // original scale), their covariance (p × p; a matrix of another order
@@ -70,6 +74,10 @@ class QVRScoreStats {
   // the number of non-redundant parameters.
   void SetParameters(const std::vector<double>& beta) { fvBeta = beta; }
   void SetCovariance(const MCSymMatrix& covariance);
+  // The covariance the leverage w x′Σx is formed with when it is not the
+  // one above (the model-based covariance beside a robust one); a matrix of
+  // another order is ignored.
+  void SetLeverageCovariance(const MCSymMatrix& covariance);
   void SetScale(double phi) { fPhi = phi; }
   void SetK(double k) { fFamily.SetK(k); }
   void SetNNonRedundant(int32_t p) { fNNonRedundant = p; }
@@ -120,6 +128,8 @@ class QVRScoreStats {
   std::vector<double> fvBeta;
   MCSymMatrix fCovariance;
   bool fbHasCovariance = false;
+  MCSymMatrix fLeverageCovariance;
+  bool fbHasLeverageCovariance = false;
   double fPhi = 1.0;
   double fZ;
   int32_t fNNonRedundant = 0;

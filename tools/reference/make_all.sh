@@ -21,6 +21,7 @@ for script in \
   glm_large_mean \
   na_cells_r \
   lr_tests \
+  robust_covariance \
   sweep \
 ; do
   echo "== tools/reference/$script.R"
