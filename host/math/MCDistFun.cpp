@@ -1,6 +1,8 @@
 #include "host/math/MCDistFun.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/fisher_f.hpp>
@@ -89,10 +91,34 @@ double IdfNorm(double p, double mean, double sd) {
 
 double IdfStdNorm(double p) { return IdfNorm(p, 0.0, 1.0); }
 
+namespace {
+
+double LnGammaComputed(double x) { return Finish(boost::math::lgamma(x, MCBoostPolicy::NoThrow())); }
+
+// log Γ(k) for k = 1 … kLnGammaTable, as LnGammaComputed gives it: count
+// models ask for log y! = log Γ(y + 1) of every record in every pass, and
+// their counts are mostly small. The table is filled on first use and never
+// changes.
+constexpr int kLnGammaTable = 1024;
+const std::array<double, kLnGammaTable + 1>& LnGammaOfIntegers() {
+  static const std::array<double, kLnGammaTable + 1> table = [] {
+    std::array<double, kLnGammaTable + 1> values{};
+    values[0] = kMissing;
+    for (int k = 1; k <= kLnGammaTable; ++k) values[static_cast<std::size_t>(k)] = LnGammaComputed(k);
+    return values;
+  }();
+  return table;
+}
+
+} // namespace
+
 double vexadnlgam(double x) {
   if (!IsValidDouble(x)) return kMissing;
-  if (x <= 0.0 && std::trunc(x) == x) return kMissing;
-  return Finish(boost::math::lgamma(x, MCBoostPolicy::NoThrow()));
+  if (std::trunc(x) == x) {
+    if (x <= 0.0) return kMissing;
+    if (x <= kLnGammaTable) return LnGammaOfIntegers()[static_cast<std::size_t>(x)];
+  }
+  return LnGammaComputed(x);
 }
 
 } // namespace MCDistFun

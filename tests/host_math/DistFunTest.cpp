@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -67,6 +68,22 @@ TEST(DistFun, KnownValues) {
   // Chi-square with 2 df is exponential with mean 2.
   EXPECT_NEAR(MCDistFun::CdfChi(3.0, 2), 1.0 - std::exp(-1.5), 1e-15);
   EXPECT_NEAR(MCDistFun::vexadnlgam(10), std::log(362880.0), 1e-13);
+}
+
+// log Γ at the integers, where a table serves the log factorials of counts,
+// against an independent sum of logarithms (log (k − 1)! = Σ log j), on both
+// sides of the table's end; and the continuity of the function across it.
+TEST(DistFun, LnGammaAtIntegersIsTheLogFactorial) {
+  double logFactorial = 0.0;  // log (k − 1)!
+  for (int k = 1; k <= 3000; ++k) {
+    if (k > 1) logFactorial += std::log(static_cast<double>(k - 1));
+    EXPECT_NEAR(MCDistFun::vexadnlgam(k), logFactorial, 1e-12 * std::max(1.0, logFactorial)) << k;
+  }
+  for (const double x : {1023.5, 1024.0, 1024.5, 1025.0}) {
+    const double a = MCDistFun::vexadnlgam(x);
+    const double b = MCDistFun::vexadnlgam(x + 1e-9);
+    EXPECT_NEAR(b - a, 1e-9 * MCMathFun::Digamma(x), 1e-11) << x;
+  }
 }
 
 // Quantile and distribution function invert each other, including the far
