@@ -5,7 +5,8 @@
 // the information per record with the frequency weight, nothing else. The
 // ratio pass / kernel on one thread is the cost of the link, variance and
 // log-likelihood evaluations and of the gradient; the ratio of the one- and
-// two-thread passes is the speed-up of the chunk-and-combine pass.
+// two-thread passes is the speed-up of the chunk-and-combine pass, bounded by
+// the reading of the records, which BM_ReadOnly times alone.
 //
 //   make bench && ./build/bench/bench_engine_pass
 //
@@ -142,6 +143,28 @@ void BM_BareSparseKernel(benchmark::State& state) {
   }
 }
 
+// The records' reading alone: the part of a pass that stays on the
+// procedure's thread whatever the number of threads (the bound of the
+// two-thread speed-up).
+struct NoWork : IQVRChunkWork {
+  void PrepareSlots(int32_t) override {}
+  void ProcessChunk(int32_t, const QVRRecordChunk& c) override { benchmark::DoNotOptimize(c.fNRecords); }
+  void CombineSlot(int32_t) override {}
+};
+
+void BM_ReadOnly(benchmark::State& state) {
+  PassSetup& setup = Setup();
+  setup.settings.SetNThreads(1);
+  NoWork work;
+  QVRChunkedPass pass(*setup.dm);
+  for (auto _ : state) {
+    QVR::QVRStatus status;
+    pass.Run(status, work);
+    if (!status.IsOK()) state.SkipWithError("pass failed");
+  }
+}
+
+BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_LikelihoodPass)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_BareSparseKernel)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
