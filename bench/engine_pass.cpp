@@ -123,7 +123,7 @@ struct alignas(kQVRCacheLine) KernelSlot {
 
 void BM_BareSparseKernel(benchmark::State& state) {
   PassSetup& setup = Setup();
-  setup.settings.SetNThreads(1);
+  setup.settings.SetNThreads(static_cast<int32_t>(state.range(0)));
   const int32_t p = setup.dm->GetParamSize();
   QVRCrossProducts total;
   QVRRowPass<KernelSlot> work(*setup.dm, {[p, &setup] {
@@ -166,7 +166,7 @@ void BM_ReadOnly(benchmark::State& state) {
 
 BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_LikelihoodPass)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_BareSparseKernel)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_BareSparseKernel)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 

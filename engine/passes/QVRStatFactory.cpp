@@ -352,9 +352,34 @@ bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, 
   const bool binomialValid = owner.fbBinomial && mu >= 0.0 && mu <= 1.0;
   if (owner.fbBinomialSingle && binomialValid) fSums.fSeparation.Update(y == 1.0 ? mu : 1.0 - mu, std::min(mu, 1.0 - mu));
 
-  if (MCMV::IsMissing(logLike.AddKernel(y, mu, f, omega))) return binomialValid;
+  // The Poisson model under its canonical log link: log μ is η itself, and
+  // the information and gradient weights reduce to f ω μ/φ and f ω (y − μ)/φ
+  // (1/(V g′²) = μ, 1/(V g′) = 1), equal to the general formulas up to their
+  // rounding. The general checks of V, g′ and g″ are kept as they stand, so
+  // that the same records count as valid.
+  constexpr bool kPoissonLog = std::is_same_v<Link, QVRLinkLog> && std::is_same_v<LogLike, QVRLogLikePoisson>;
+  double kernel = 0.0;
+  if constexpr (kPoissonLog) {
+    kernel = logLike.AddKernelWith(y, mu, f, omega, [eta] { return eta; });
+  } else {
+    kernel = logLike.AddKernel(y, mu, f, omega);
+  }
+  if (MCMV::IsMissing(kernel)) return binomialValid;
   if (owner.fbNonKernel) logLike.AddNonKernel(y, f, omega, row.fTrials, owner.fbBinomialSingle ? y : row.fEvents);
   if (pass.fbLLOnly) return true;
+
+  if constexpr (kPoissonLog) {
+    if (!pass.fbObserved && !owner.HasExtraParameter()) {
+      // V = μ > 0, g′ = 1/μ and g″ = −(1/μ)² finite and not missing, φ > 0.
+      const double inverse = 1.0 / mu;
+      const double g2 = -(inverse * inverse);
+      if (!(mu > 0.0) || !std::isfinite(g2) || MCMV::IsMissing(g2) || !(phi > 0.0)) return false;
+      fX.Gather(row, pass.fSet);
+      const double a = f * omega / phi;
+      fSums.AddGradientAndRankOne(fX, a * (y - mu), a * mu);
+      return true;
+    }
+  }
 
   const double v = variance.Variance(mu);
   const double dv = variance.VarianceDerivative(mu);
