@@ -98,8 +98,9 @@ struct QVRStatFactory::Passes {
     }
     // The record's terms through the family's functions. The most used
     // families have an instantiation with their own classes, whose members
-    // the compiler inlines: the same arithmetic, without a virtual call and
-    // its repeated guards per function.
+    // the compiler inlines: the same arithmetic without a virtual call and
+    // its repeated guards per function (and, for the Poisson model under the
+    // log link, the closed forms of its canonical link; see AddRecord).
     bool AddRecordOf(const QVRSparseRow& row, const Passes& pass);
     template <class Link, class Variance, class LogLike>
     bool AddRecord(const QVRSparseRow& row, const Passes& pass, const Link& link, const Variance& variance,
