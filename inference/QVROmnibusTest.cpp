@@ -1,8 +1,12 @@
 #include "inference/QVROmnibusTest.h"
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
+#include "engine/design/QVRDataStats.h"
 #include "engine/design/QVRDesignMatrix.h"
+#include "engine/links/QVRLinkFunc.h"
 #include "engine/optimizer/QVROptimizerForQVRM.h"
 #include "engine/passes/QVRPreStatFactory.h"
 #include "engine/passes/QVRSecondPostStatFactory.h"
@@ -25,6 +29,32 @@ bool DevianceOrPearsonScale(const QVR::QVRSettings& settings) {
 double FitLogLikelihood(const QVROptimizerForQVRM& fit) {
   return fit.GetSettings().GetLLFuncType() == QVR::LogLikeType::Kernel ? fit.GetLogLikelihoodScaleFixed()
                                                                         : fit.GetFullLogLikelihoodScaleFixed();
+}
+
+// The intercept-only model without an offset has its maximum in closed form
+// where the response enters the likelihood as itself: the constant mean μ
+// that solves Σ f ω (y − μ)/(φ V(μ) g′(μ)) = 0 is the weighted mean of the
+// responses Σ f ω y / Σ f ω, so its fit can start at β0 = g(ȳ) and end after
+// a step of (nearly) 0. Binomial responses (events/trials, or a category made
+// 0/1), the negative binomial link (it moves with k) and an estimated scale
+// (a start would need φ too) keep the general start; so does a mean outside
+// the link's domain (all counts 0, say).
+bool ClosedFormNullStart(const QVR::QVRSettings& settings, const QVRDesignMatrix& design, double& intercept) {
+  using QVR::DistributionType;
+  const DistributionType d = settings.GetDistType();
+  if (!settings.GetIntercept() || settings.GetOffsetType() != QVR::OffsetType::None ||
+      d == DistributionType::Binomial || d == DistributionType::OrdinalMultinomial ||
+      settings.GetLinkType() == QVR::LinkType::NegativeBinomial || IsScaleEstimated(settings))
+    return false;
+  const QVRDataStats& stats = *design.GetDataStats().fpDataStats;
+  const double weight = stats.fDependent2W.fWeightedN;
+  if (!(weight > 0.0)) return false;
+  const double mean = stats.fSumWeightDep / weight;
+  const auto link = CreateLinkFunc(settings.GetLinkType(), settings.GetLinkParam());
+  if (link == nullptr || !std::isfinite(mean)) return false;
+  uint32_t status = 0;
+  intercept = link->Link(mean, &status);
+  return status == kLinkOK && std::isfinite(intercept) && !MCMV::IsMissing(intercept);
 }
 
 } // namespace
@@ -73,6 +103,8 @@ bool QVROmnibusTest::NullFitted(QVROptimizerForQVRM& fit, double& logLikelihood,
     if (fSettings.GetIntercept()) nullInit.push_back(init.front());
     if (IsScaleEstimated(fSettings) && init.size() > 1) nullInit.push_back(init.back());
     nullSettings.SetInitParams(nullInit);
+  } else if (double intercept = 0.0; ClosedFormNullStart(fSettings, fit.GetDesignMatrix(), intercept)) {
+    nullSettings.SetInitParams({intercept});
   }
   MCCommon::MultiPassRecordIter* iterator = fit.GetDesignMatrix().GetIterator();
   QVRDesignMatrix design(nullSettings);

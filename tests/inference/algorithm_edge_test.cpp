@@ -249,6 +249,28 @@ TEST(QVRAlgorithm, OmnibusWithoutIntercept) {
   EXPECT_EQ(out->fOmnibusDF, 4.0);
 }
 
+TEST(QVRAlgorithm, OmnibusNullModelAtTheMeanResponse) {
+  // The intercept-only Poisson model's maximum is μ = ȳ for every record:
+  // ℓ₀ = Σ (y log ȳ − ȳ − log y!), which the null fit (started there) must
+  // reproduce to rounding.
+  Data data("poisson_log_warpbreaks");
+  data.fSettings.SetScaleType(QVR::ScaleType::Fixed);
+  BuiltModel built(data.fSettings, data.fCsv.fvRecords);
+  ASSERT_FALSE(built.fBuildStatus.IsError()) << built.fBuildStatus.GetCode();
+  const QVROutputStats* out = nullptr;
+  QVRStatus status;
+  built.fpAlgorithm->GetOutputStats(status, &out);
+  ASSERT_NE(out, nullptr);
+  const int32_t y = data.fSettings.GetDepIndex();
+  double sum = 0.0;
+  for (const MCCommon::Record& record : data.fCsv.fvRecords) sum += record[y];
+  const double mean = sum / static_cast<double>(data.fCsv.fvRecords.size());
+  double l0 = 0.0;
+  for (const MCCommon::Record& record : data.fCsv.fvRecords)
+    l0 += record[y] * std::log(mean) - mean - std::lgamma(record[y] + 1.0);
+  EXPECT_TRUE(Near(out->fOmnibusDist, 2.0 * (out->fLogLikehood - l0), 1e-10));
+}
+
 TEST(QVRAlgorithm, EffectInformationAndParameters) {
   Data data("poisson_log_warpbreaks");
   BuiltModel built(data.fSettings, data.fCsv.fvRecords);
