@@ -48,6 +48,19 @@ void QVRAccumulationMap::ExtendWithBase(std::vector<int32_t>& positions) const {
   }
 }
 
+std::vector<int32_t> QVRAccumulationMap::WithBase(const std::vector<int32_t>& kept, std::vector<char>& isKept) const {
+  std::vector<int32_t> positions = kept;
+  ExtendWithBase(positions);
+  isKept.assign(positions.size(), 0);
+  for (size_t i = 0, k = 0; i < positions.size(); ++i) {
+    if (k < kept.size() && kept[k] == positions[i]) {
+      isKept[i] = 1;
+      ++k;
+    }
+  }
+  return positions;
+}
+
 void QVRAccumulationMap::ApplyTransposed(const std::vector<int32_t>& positions, double* v) const {
   if (IsIdentity()) return;
   const size_t nBase = fvBase.size();

@@ -44,6 +44,10 @@ class QVRAccumulationMap {
   void ToAccumulation(const double* transformed, double* accumulation) const;
   // Adds the base positions to a sorted list of positions (kept sorted).
   void ExtendWithBase(std::vector<int32_t>& positions) const;
+  // The positions a pass accumulates: the sorted `kept` with the base
+  // positions added, and for each of them whether it is one of `kept` (a base
+  // position that is not stays out of the pass's result).
+  std::vector<int32_t> WithBase(const std::vector<int32_t>& kept, std::vector<char>& isKept) const;
   // v ← Aᵀv, v indexed by the compact list `positions` (m entries).
   void ApplyTransposed(const std::vector<int32_t>& positions, double* v) const;
   // H ← AᵀHA for the full symmetric m × m matrix h (column-major, both

@@ -12,6 +12,14 @@ void QVRLikelihoodSums::Reset(int32_t m, bool extra) {
   Clear();
 }
 
+double* QVRLikelihoodSums::MapToDesign(const QVRAccumulationMap& map, const std::vector<int32_t>& positions) {
+  double* h = fHessian.Symmetrize();
+  map.ApplyTransposed(positions, fvGradient.data());
+  map.ApplyCongruence(positions, h);
+  if (fbExtra) map.ApplyTransposed(positions, fvExtraRow.data());
+  return h;
+}
+
 void QVRLikelihoodSums::Clear() {
   std::fill(fvGradient.begin(), fvGradient.end(), 0.0);
   fHessian.Clear();

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/passes/QVRAccumulationMap.h"
+
 #include "engine/passes/QVRAccumStats.h"
 #include "engine/passes/QVRCompactSet.h"
 #include "engine/passes/QVRCrossProducts.h"
@@ -52,6 +54,11 @@ class QVRLikelihoodSums {
     fExtraDiagonal += d;
   }
   void AddExtraGradient(double value) { fExtraGradient += value; }
+
+  // The sums in the design matrix's coordinates: the information made full
+  // (both triangles) and taken to AᵀHA, the gradient and the extra row to Aᵀv,
+  // over the accumulated `positions`. Returns the full information.
+  double* MapToDesign(const QVRAccumulationMap& map, const std::vector<int32_t>& positions);
 
   // this += other (same size), counts and separation statistics included; a
   // missing non-kernel sum stays missing.

@@ -176,16 +176,7 @@ QVRStatus& QVRRobustMiddle::Compute(QVRStatus& status, std::span<const double> b
   std::vector<int32_t> kept;
   for (int32_t j = 0; j < p; ++j)
     if (nonRedundant.Size() == 0 || nonRedundant.IsIn(j)) kept.push_back(j);
-  std::vector<int32_t> positions = kept;
-  map.ExtendWithBase(positions);
-  pass.fvKeep.assign(positions.size(), 0);
-  for (size_t i = 0, k = 0; i < positions.size(); ++i) {
-    if (k < kept.size() && kept[k] == positions[i]) {
-      pass.fvKeep[i] = 1;
-      ++k;
-    }
-  }
-  pass.fSet.Build(std::move(positions), p);
+  pass.fSet.Build(map.WithBase(kept, pass.fvKeep), p);
   pass.fvPsi.resize(beta.size());
   map.ToAccumulation(beta.data(), pass.fvPsi.data());
   pass.fPhi = phi;
@@ -198,9 +189,7 @@ QVRStatus& QVRRobustMiddle::Compute(QVRStatus& status, std::span<const double> b
   // Back to the design matrix's coordinates: AᵀMA, extra row Aᵀm.
   QVRLikelihoodSums& total = pass.fTotal;
   const std::vector<int32_t>& accumulated = pass.fSet.GetPositions();
-  double* m = total.Hessian().Symmetrize();
-  map.ApplyCongruence(accumulated, m);
-  if (extra) map.ApplyTransposed(accumulated, total.ExtraRow().data());
+  double* m = total.MapToDesign(map, accumulated);
   QVRHessianMatrix result;
   result.Reset(p, phi, extra, QVRHessianMatrix::Flags());
   result.Finish(accumulated, pass.fvKeep, m, extra ? total.ExtraRow().data() : nullptr, total.GetExtraDiagonal());

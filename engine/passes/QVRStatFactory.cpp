@@ -222,13 +222,10 @@ void QVRStatFactory::BeginPass(std::span<const double> beta, bool withBase) {
   pass.fvPsi.resize(beta.size());
   map.ToAccumulation(beta.data(), pass.fvPsi.data());
   std::vector<int32_t> positions = fActive.GetParams();
-  if (withBase) map.ExtendWithBase(positions);
-  pass.fvKeep.assign(positions.size(), 0);
-  for (size_t i = 0, a = 0; i < positions.size(); ++i) {
-    if (a < fActive.GetParams().size() && fActive.GetParams()[a] == positions[i]) {
-      pass.fvKeep[i] = 1;
-      ++a;
-    }
+  if (withBase) {
+    positions = map.WithBase(fActive.GetParams(), pass.fvKeep);
+  } else {
+    pass.fvKeep.assign(positions.size(), 1);
   }
   pass.fSet.Build(std::move(positions), fDesignMatrix.GetParamSize());
 }
@@ -305,12 +302,7 @@ void QVRStatFactory::FinishDerivatives() {
   Passes& pass = *fpPasses;
   QVRLikelihoodSums& total = pass.fTotal;
   const std::vector<int32_t>& positions = pass.fSet.GetPositions();
-  // The lower triangle is what the records filled; the map needs both.
-  double* h = total.Hessian().Symmetrize();
-  const QVRAccumulationMap& map = fDesignMatrix.GetAccumulationMap();
-  map.ApplyTransposed(positions, total.Gradient().data());
-  map.ApplyCongruence(positions, h);
-  if (total.HasExtra()) map.ApplyTransposed(positions, total.ExtraRow().data());
+  double* h = total.MapToDesign(fDesignMatrix.GetAccumulationMap(), positions);
   fGradient.Finish(positions, pass.fvKeep, total.Gradient().data(), total.GetExtraGradient());
   fHessian.Finish(positions, pass.fvKeep, h, total.HasExtra() ? total.ExtraRow().data() : nullptr,
                   total.GetExtraDiagonal());
@@ -371,10 +363,10 @@ bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, 
 
   if constexpr (kPoissonLog) {
     if (!pass.fbObserved && !owner.HasExtraParameter()) {
-      // V = μ > 0, g′ = 1/μ and g″ = −(1/μ)² finite and not missing, φ > 0.
-      const double inverse = 1.0 / mu;
-      const double g2 = -(inverse * inverse);
-      if (!(mu > 0.0) || !std::isfinite(g2) || MCMV::IsMissing(g2) || !(phi > 0.0)) return false;
+      // The general checks: V = μ > 0 and g′ = 1/μ usable hold whenever
+      // g″ = −1/μ² is (μ > 0 and 1/μ² finite), and φ > 0.
+      uint32_t s2 = 0;
+      if (!Usable(link.SecondDerivative(mu, &s2), s2) || !(phi > 0.0)) return false;
       fX.Gather(row, pass.fSet);
       const double a = f * omega / phi;
       fSums.AddGradientAndRankOne(fX, a * (y - mu), a * mu);
