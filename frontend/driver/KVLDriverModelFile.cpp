@@ -31,7 +31,6 @@ void KVLDriverRun::ExportModel(const Split& split) {
     staged = fpModelFile->Export(*split.fpComponent, metadata, group);
   }
   if (staged.Ok()) return;
-  fbFileFailed = true;
   fStatusMessages.ReportStatus(QVRStatus(ErrorCode::OutputFileError, false), Details(split));
   fMessages.Message(MessageLevel::Error, staged.Error());
 }
@@ -39,7 +38,6 @@ void KVLDriverRun::ExportModel(const Split& split) {
 void KVLDriverRun::CompleteModelFile() {
   if (!fpModelFile) return;
   if (const FileStatus written = fpModelFile->Complete(); !written.Ok()) {
-    fbFileFailed = true;
     fProcedure.ClearSplit();
     fStatusMessages.SetSplit(false, {});
     fStatusMessages.ReportStatus(QVRStatus(ErrorCode::OutputFileError, false), KVLStatusDetails{});

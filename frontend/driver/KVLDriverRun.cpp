@@ -134,7 +134,7 @@ KVLRunOutcome KVLDriverRun::Run() {
   if (fpModelInfo != nullptr && !Stopped()) fpModelInfo->AddLinkInformation(fProcedure);
 
   if (fHost.fpCancellation != nullptr && fHost.fpCancellation->IsStopRequested()) return KVLRunOutcome::Cancelled;
-  if (fMessages.HasError() || fRunStatus.IsError() || fbFileFailed) return KVLRunOutcome::Failed;
+  if (fMessages.HasError() || fRunStatus.IsError()) return KVLRunOutcome::Failed;
   if (!IsSplitFile()) {
     for (const Split& split : fvSplits) {
       if (split.fStatus.IsError()) return KVLRunOutcome::Failed;

@@ -142,7 +142,6 @@ class KVLDriverRun {
   std::unique_ptr<KVLMatrixFileWriter> fpMatrixWriter;
   std::unique_ptr<KVLSavedVariables> fpSavedVariables;
   std::unique_ptr<KVLModelFile> fpModelFile;  // OUTFILE MODEL or PARAMETER
-  bool fbFileFailed = false;                  // a result file was not written
 
   // Attached to a group's settings only while it is fitted.
   std::unique_ptr<KVLIterationData> fpMainHistory;
