@@ -136,12 +136,13 @@ void KVLDriverRun::WriteMatrixFile() {
   const std::string path = TargetPath(spec);
   fStatusMessages.SetSplit(false, {});
   std::string problem;
-  for (const std::string& reserved : fHost.fvReservedFiles) {
-    if (KVLSameFile(path, reserved) || KVLSameFile(DictionaryPathBeside(path), reserved)) {
-      problem = "The matrix file " + path + " (or its dictionary " + DictionaryPathBeside(path) +
-                ") would replace " + reserved + ", which this run reads or writes itself; name another file.";
-      break;
-    }
+  // The file or its dictionary: the earlier of the two clashes in the list is named.
+  const std::string* reserved = KVLFindReserved(fHost.fvReservedFiles, path);
+  const std::string* dictionaryClash = KVLFindReserved(fHost.fvReservedFiles, DictionaryPathBeside(path));
+  if (reserved == nullptr || (dictionaryClash != nullptr && dictionaryClash < reserved)) reserved = dictionaryClash;
+  if (reserved != nullptr) {
+    problem = "The matrix file " + path + " (or its dictionary " + DictionaryPathBeside(path) +
+              ") would replace " + *reserved + ", which this run reads or writes itself; name another file.";
   }
   if (problem.empty()) {
     const FileStatus written = fpMatrixWriter->Write(path);

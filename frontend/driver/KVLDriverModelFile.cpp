@@ -18,12 +18,9 @@ void KVLDriverRun::ExportModel(const Split& split) {
   const int group = fpIter->GetSplitNumber();
   FileStatus staged = FileStatus::Success();
   const std::string name = fpModelFile->GetFileName(group);
-  for (const std::string& reserved : fHost.fvReservedFiles) {
-    if (KVLSameFile(name, reserved)) {
-      staged = FileStatus::Failure("The model file " + name + " would replace " + reserved +
-                                   ", which this run reads or writes itself; name another file.");
-      break;
-    }
+  if (const std::string* reserved = KVLFindReserved(fHost.fvReservedFiles, name)) {
+    staged = FileStatus::Failure("The model file " + name + " would replace " + *reserved +
+                                 ", which this run reads or writes itself; name another file.");
   }
   if (staged.Ok()) {
     const QVRPMMLMetadata metadata = MakePMMLMetadata(*split.fpSettings, fLayout.GetVarSpecs(),

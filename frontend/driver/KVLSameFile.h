@@ -4,5 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 bool KVLSameFile(const std::string& a, const std::string& b);
+
+// The first of the run's reserved files (those it reads or writes itself)
+// that is the same file as path, or null when there is none.
+const std::string* KVLFindReserved(const std::vector<std::string>& reserved, const std::string& path);
