@@ -469,7 +469,8 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   caseCounts.fUnweightedIncluded = static_cast<double>(counts.fNValid);
   caseCounts.fUnweightedExcluded = static_cast<double>(counts.fNCases - counts.fNValid);
   KVLTableCaseProcessing::Make(fProcedure, fSpecs, caseCounts);
-  KVLTableCorrelatedData::Make(fProcedure, context, component.GetGEEResults());
+  const GEEResults* geeResults = component.GetGEEResults();
+  KVLTableCorrelatedData::Make(fProcedure, context, geeResults);
 
   const QVRDataSummary data = component.GetDataStats();
   KVLTableVariableInformation::MakeCategorical(fProcedure, context, data);
@@ -488,8 +489,8 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   }
   if (fpPLCIHistory != nullptr) KVLTableProfileHistory::Make(fProcedure, context, *fpPLCIHistory, *stats);
   KVLTableLagrange::Make(fProcedure, context, *stats);
-  if (const GEEResults* gee = component.GetGEEResults()) {
-    KVLTableGoodnessOfFit::MakeGEE(fProcedure, context, *gee);
+  if (geeResults != nullptr) {
+    KVLTableGoodnessOfFit::MakeGEE(fProcedure, context, *geeResults);
   } else {
     KVLTableGoodnessOfFit::Make(fProcedure, context, *stats);
   }
@@ -499,17 +500,17 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   KVLTableParameterEstimates::Make(fProcedure, context, *stats);
   KVLTableCovariances::MakeCovariances(fProcedure, context, *stats);
   KVLTableCovariances::MakeCorrelations(fProcedure, context, *stats);
-  KVLTableWorkingCorrelation::Make(fProcedure, context, component.GetGEEResults());
+  KVLTableWorkingCorrelation::Make(fProcedure, context, geeResults);
   // The general estimable function lives in the component's inference.
+  const MCRectMatrix* gef = nullptr;
   if (const auto* ordinary = dynamic_cast<const QVRAlgorithm*>(&component);
       ordinary != nullptr && ordinary->GetInference() != nullptr) {
-    KVLTableEstimableFunctions::MakeGeneral(fProcedure, context, ordinary->GetInference()->GetGEFMatrix(),
-                                            stats->fRedundancy);
+    gef = &ordinary->GetInference()->GetGEFMatrix();
   } else if (const auto* gee = dynamic_cast<const GEEAlgorithm*>(&component);
              gee != nullptr && gee->GetInference() != nullptr) {
-    KVLTableEstimableFunctions::MakeGeneral(fProcedure, context, gee->GetInference()->GetGEFMatrix(),
-                                            stats->fRedundancy);
+    gef = &gee->GetInference()->GetGEFMatrix();
   }
+  if (gef != nullptr) KVLTableEstimableFunctions::MakeGeneral(fProcedure, context, *gef, stats->fRedundancy);
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIModelTestStats, false);
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIIIModelTestStats, true);
   RecordFittedSplit(split, context, *stats);
