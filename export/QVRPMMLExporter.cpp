@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "export/QVRPMMLModelAttributes.h"
 #include "host/math/MCMV.h"
@@ -177,16 +178,16 @@ void QVRPMMLExporter::AddPCovMatrix(XMLElement& model) const {
   matrix->AddAttribute("type", fModel.fbRobustCovariance ? "robust" : "model");
   const std::vector<QVRPMMLParameterRow>& rows = fParameters.GetRows();
   const MCSymMatrix& covariance = *fModel.fpCovariance;
-  const auto addCell = [&](const QVRPMMLParameterRow& row, const QVRPMMLParameterRow& column) {
+  // Only a classification model's rows have targets (TargetOf is empty otherwise).
+  std::vector<std::string> targets;
+  targets.reserve(rows.size());
+  for (const QVRPMMLParameterRow& row : rows) targets.push_back(TargetOf(row));
+  const auto addCell = [&](size_t i, size_t j) {
     XMLElement* cell = matrix->AddChild("PCovCell");
-    cell->AddAttribute("pRow", row.fName);
-    cell->AddAttribute("pCol", column.fName);
-    if (fbClassification) {
-      const std::string tRow = TargetOf(row);
-      const std::string tCol = TargetOf(column);
-      if (!tRow.empty()) cell->AddAttribute("tRow", tRow);
-      if (!tCol.empty()) cell->AddAttribute("tCol", tCol);
-    }
+    cell->AddAttribute("pRow", rows[i].fName);
+    cell->AddAttribute("pCol", rows[j].fName);
+    if (!targets[i].empty()) cell->AddAttribute("tRow", targets[i]);
+    if (!targets[j].empty()) cell->AddAttribute("tCol", targets[j]);
     return cell;
   };
   bool any = false;
@@ -195,12 +196,12 @@ void QVRPMMLExporter::AddPCovMatrix(XMLElement& model) const {
       const double value = covariance.GetElem(static_cast<int>(i), static_cast<int>(j));
       // Zero (aliased parameters among them) and unknown elements are left out.
       if (value == 0.0 || MCMV::IsMissing(value) || !std::isfinite(value)) continue;
-      addCell(rows[i], rows[j])->AddAttribute("value", rows[i].fSign * rows[j].fSign * value);
+      addCell(i, j)->AddAttribute("value", rows[i].fSign * rows[j].fSign * value);
       any = true;
     }
   }
   // The element needs one cell: an all-zero matrix is its last diagonal element.
-  if (!any) addCell(rows.back(), rows.back())->AddAttribute("value", "0.0");
+  if (!any) addCell(rows.size() - 1, rows.size() - 1)->AddAttribute("value", "0.0");
 }
 
 void QVRPMMLExporter::AddParamMatrix(XMLElement& model) const {
