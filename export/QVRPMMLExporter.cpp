@@ -102,10 +102,8 @@ void QVRPMMLExporter::AddHeader(XMLElement& pmml) const {
 
 std::string QVRPMMLExporter::ResponseValue(int32_t code) const {
   const QVRPMMLField* dependent = fFields.Find(fModel.fpSettings->GetDepIndex());
-  if (dependent == nullptr || code < 0 || code >= static_cast<int32_t>(dependent->fpMetadata->fvCategories.size())) {
-    return {};
-  }
-  return dependent->fpMetadata->fvCategories[static_cast<size_t>(code)].fValue;
+  const std::string* value = dependent != nullptr ? dependent->fpMetadata->CategoryValue(code) : nullptr;
+  return value != nullptr ? *value : std::string();
 }
 
 std::string QVRPMMLExporter::TargetOf(const QVRPMMLParameterRow& row) const {

@@ -42,7 +42,6 @@ class QVRPMMLFields {
   // continuous, or whose categories the model uses, has no category values.
   QVR::QVRStatus& Collect(QVR::QVRStatus& status, const QVRPMMLModel& model, const QVRPMMLMetadata& metadata);
 
-  const std::vector<QVRPMMLField>& GetFields() const { return fvFields; }
   // The field of a variable, or null.
   const QVRPMMLField* Find(int32_t variable) const;
   const std::string& Name(int32_t variable) const;

@@ -44,6 +44,11 @@ struct QVRPMMLVariable {
   bool IsCategorical() const {
     return fMeasure == QVRPMMLMeasure::Nominal || fMeasure == QVRPMMLMeasure::Ordinal;
   }
+  // The value of the category with code `code`, or null when there is none.
+  const std::string* CategoryValue(int32_t code) const {
+    if (code < 0 || code >= static_cast<int32_t>(fvCategories.size())) return nullptr;
+    return &fvCategories[static_cast<size_t>(code)].fValue;
+  }
 };
 
 class QVRPMMLMetadata {
@@ -52,7 +57,6 @@ class QVRPMMLMetadata {
   void AddVariable(QVRPMMLVariable variable);
   // The variable of an index, or null when there is none.
   const QVRPMMLVariable* FindVariable(int32_t index) const;
-  const std::vector<QVRPMMLVariable>& GetVariables() const { return fvVariables; }
 
   void SetApplication(std::string name, std::string version, std::string copyright);
   const std::string& GetApplicationName() const { return fApplicationName; }

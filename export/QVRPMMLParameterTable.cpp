@@ -21,8 +21,7 @@ QVRStatus MissingCategory(int32_t variable) {
 // The value of category `code` of a variable, or null when the metadata has none.
 const std::string* CategoryValue(const QVRPMMLMetadata& metadata, int32_t variable, int32_t code) {
   const QVRPMMLVariable* record = metadata.FindVariable(variable);
-  if (record == nullptr || code < 0 || code >= static_cast<int32_t>(record->fvCategories.size())) return nullptr;
-  return &record->fvCategories[static_cast<size_t>(code)].fValue;
+  return record != nullptr ? record->CategoryValue(code) : nullptr;
 }
 
 std::string VariableName(const QVRPMMLMetadata& metadata, int32_t variable) {
