@@ -6,8 +6,8 @@
 // A variable is found by its index as the component's settings name it (its
 // record column). Its categories are listed in the model's code order: the
 // category with code c is fvCategories[c]. Variables that the model uses as
-// categories (a binomial or multinomial dependent, factors, subject and
-// within-subject variables) carry their categories; the others carry none.
+// categories (a binomial or multinomial dependent, factors) carry their
+// categories; the others carry none.
 #pragma once
 
 #include <cstdint>
@@ -34,10 +34,6 @@ struct QVRPMMLVariable {
   QVRPMMLDataType fDataType = QVRPMMLDataType::None;
   // Discrete user-missing values, with their labels.
   std::vector<QVRPMMLValue> fvMissingValues;
-  // The user-missing range [low, high] of a numeric variable, when it has one.
-  bool fbHasMissingRange = false;
-  double fMissingLow = 0.0;
-  double fMissingHigh = 0.0;
   // Valid categories in code order, with their labels.
   std::vector<QVRPMMLValue> fvCategories;
 

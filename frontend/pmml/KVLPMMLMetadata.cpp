@@ -32,11 +32,6 @@ class MetadataBuilder {
     variable.fDataType = source->IsNumeric() ? QVRPMMLDataType::Numeric : QVRPMMLDataType::String;
     const VEXA_MissingValues& missing = source->GetMissingValues();
     for (const OBS& value : missing.GetDiscrete()) variable.fvMissingValues.push_back(ValueOf(value, *source));
-    if (const auto& range = missing.GetRange()) {
-      variable.fbHasMissingRange = true;
-      variable.fMissingLow = range->first;
-      variable.fMissingHigh = range->second;
-    }
     if (categorical) {
       variable.fMeasure = source->GetMeasurementLevel() == VEXA_MeasurementLevel::Ordinal ? QVRPMMLMeasure::Ordinal
                                                                                           : QVRPMMLMeasure::Nominal;
@@ -78,8 +73,5 @@ QVRPMMLMetadata MakePMMLMetadata(const QVR::QVRSettings& settings, const UAVarVa
   builder.AddAll(settings.GetFactors(), true);
   builder.AddAll(settings.GetCovariates(), false);
   builder.Add(settings.GetOffsetIndex(), false);
-  builder.Add(settings.GetOmegaIndex(), false);
-  builder.AddAll(settings.GetSubjects(), true);
-  builder.AddAll(settings.GetWithinSubjects(), true);
   return metadata;
 }

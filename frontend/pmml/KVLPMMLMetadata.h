@@ -1,13 +1,11 @@
 // The metadata of one split group's model for its PMML document, from the
 // active data set's dictionary and the group's categories: one variable per
 // record column the model uses, in the order dependent (or events, then
-// trials), factors, covariates, offset, scale weight, subjects, within-
-// subject variables, each under its record column.
+// trials), factors, covariates, offset, each under its record column.
 //
 // Variables the model uses as categories (a binomial or ordinal multinomial
-// dependent, factors, subject and within-subject variables) carry the
-// group's categories in code order with their value labels, and are nominal
-// unless the dictionary calls them ordinal. The others are continuous
+// dependent, factors) carry the group's categories in code order with their
+// value labels, and are nominal unless the dictionary calls them ordinal. The others are continuous
 // whatever the dictionary says: the model reads them as numbers (a 0/1
 // covariate marked nominal is still a covariate).
 #pragma once
