@@ -28,12 +28,14 @@ y <- rpois(n, exp(0.2 + 0.15 * f - 0.3 * x1 + 0.1 * x2 + u))
 write.csv(data.frame(id, visit, y, f, x1, x2), csv, row.names = FALSE, quote = FALSE)
 REOF
 
+. bench/time_report.sh
+
 COMMAND='KORVEL y BY f WITH x1 x2 /MODEL f x1 x2 DISTRIBUTION=POISSON LINK=LOG
  /REPEATED SUBJECT=id WITHINSUBJECT=visit CORRTYPE=EXCHANGEABLE /PRINT CPS FIT SUMMARY SOLUTION WORKINGCORR.'
 /usr/bin/time -v -o "$DIR/time.txt" ./build/korvel --no-progress --format json --output "$DIR/out.json" \
   --data "$CSV" --command "$COMMAND" 2>"$DIR/err.txt" || { cat "$DIR/err.txt"; exit 1; }
-K_SECONDS=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s}' "$DIR/time.txt")
-K_PEAK=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$DIR/time.txt")
+K_SECONDS=$(seconds "$DIR/time.txt")
+K_PEAK=$(peak "$DIR/time.txt")
 
 /usr/bin/time -v -o "$DIR/rtime.txt" Rscript --vanilla - "$CSV" "$DIR/r.txt" <<'REOF'
 args <- commandArgs(TRUE)
@@ -44,8 +46,8 @@ fit <- geeglm(y ~ f + x1 + x2, family = poisson, data = d, id = id, waves = visi
 s <- summary(fit)
 writeLines(format(c(coef(fit), alpha = fit$geese$alpha), digits = 10), args[2])
 REOF
-R_SECONDS=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s}' "$DIR/rtime.txt")
-R_PEAK=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$DIR/rtime.txt")
+R_SECONDS=$(seconds "$DIR/rtime.txt")
+R_PEAK=$(peak "$DIR/rtime.txt")
 
 echo "subjects $S (records $((S * 5)))"
 echo "korvel_seconds $K_SECONDS (read, sort, encode, fit, tables; wall clock)"

@@ -31,9 +31,7 @@ y <- rpois(n, exp(0.3 + 0.05 * f1 - 0.04 * f2 + 0.02 * (f3 %% 3) + 0.4 * x1 - 0.
 write.csv(data.frame(y, f1, f2, f3, x1, x2), csv, row.names = FALSE, quote = FALSE)
 REOF
 
-# Wall-clock seconds and peak resident kilobytes of a GNU time -v report.
-seconds() { awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s}' "$1"; }
-peak() { awk -F': ' '/Maximum resident set size/ {print $2}' "$1"; }
+. bench/time_report.sh
 
 COMMAND='KORVEL y BY f1 f2 f3 WITH x1 x2 /MODEL f1 f2 f3 x1 x2 DISTRIBUTION=POISSON LINK=LOG /PRINT FIT SUMMARY SOLUTION.'
 /usr/bin/time -v -o "$DIR/korvel.txt" ./build/korvel --no-progress --format json --output "$DIR/out.json" \

@@ -29,6 +29,7 @@
 #include <memory>
 
 #include "engine/settings/QVREnums.h"
+#include "host/math/MCMV.h"
 
 enum LinkStatus : uint32_t {
   kLinkOK = 0,
@@ -52,3 +53,9 @@ class IQVRLinkFunc {
 // is the power (Power), the odds power (OddsPower) or k (NegativeBinomial) and
 // is ignored by the other links. Returns null for a code outside 0..14.
 std::unique_ptr<IQVRLinkFunc> CreateLinkFunc(QVR::LinkType linkType, double parameter);
+
+// A value returned by a link function that a pass can use: computed (status
+// kLinkOK) and not the missing value.
+inline bool IsUsableLinkValue(double value, uint32_t status) {
+  return status == kLinkOK && !MCMV::IsMissing(value);
+}

@@ -12,10 +12,6 @@
 using QVR::ErrorCode;
 using QVR::QVRStatus;
 
-namespace {
-inline bool Usable(double value, uint32_t status) { return status == 0 && !MCMV::IsMissing(value); }
-} // namespace
-
 // The weighted cross products of one chunk: [u z]′W[u z] and u′Ωu over
 // every position (the least-squares passes accumulate all parameters).
 struct QVRPreStatFactory::Passes {
@@ -111,15 +107,15 @@ bool QVRPreStatFactory::WorkingValues(const QVRRowResponse& row, bool atBeta, do
       mu = y;
     }
     eta = link.Link(mu, &s);
-    if (!Usable(eta, s)) return false;
+    if (!IsUsableLinkValue(eta, s)) return false;
   } else {
     mu = link.InverseLink(eta, &s);
-    if (!Usable(mu, s)) return false;
+    if (!IsUsableLinkValue(mu, s)) return false;
   }
   valid = fbBinomial && mu >= 0.0 && mu <= 1.0;
   const double v = fFamily.fpVariance->Variance(mu);
   const double g1 = link.Derivative(mu, &s);
-  if (MCMV::IsMissing(v) || !(v > 0.0) || !Usable(g1, s) || g1 == 0.0 || !(phi > 0.0)) return false;
+  if (MCMV::IsMissing(v) || !(v > 0.0) || !IsUsableLinkValue(g1, s) || g1 == 0.0 || !(phi > 0.0)) return false;
   const double inv = 1.0 / g1;
   if (!(inv * inv > 0.0) || !std::isfinite(inv * inv)) return false;
   z = (atBeta || fbBinomial) ? (y - mu) * g1 + eta - row.fOffset : eta - row.fOffset;
@@ -202,7 +198,7 @@ QVRStatus& QVRPreStatFactory::MultinomialInitialBeta(QVRStatus& status) {
     cumulative += weighted[categories[j]];
     uint32_t s = 0;
     const double theta = fFamily.fpLink->Link(cumulative / total, &s);
-    if (!Usable(theta, s)) return status = QVRStatus(ErrorCode::AllInvalidRecordsForLinkFunction, false);
+    if (!IsUsableLinkValue(theta, s)) return status = QVRStatus(ErrorCode::AllInvalidRecordsForLinkFunction, false);
     fvBeta[j] = theta;
   }
   fRedundancy = MCBitSet(fDesignMatrix.GetParamSize(), true);

@@ -25,9 +25,4 @@ struct QVRRecordChunk {
     fvValues.clear();
     fvStarts.assign(1, 0);
   }
-  void Append(MCCommon::RecordView record) {
-    for (int c = 0; c < record.Size(); ++c) fvValues.push_back(record[c]);
-    fvStarts.push_back(fvValues.size());
-    ++fNRecords;
-  }
 };

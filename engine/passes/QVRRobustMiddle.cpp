@@ -17,12 +17,6 @@
 using QVR::ErrorCode;
 using QVR::QVRStatus;
 
-namespace {
-
-inline bool Usable(double value, uint32_t status) { return status == 0 && !MCMV::IsMissing(value); }
-
-} // namespace
-
 // The pass and what its chunks read: the parameters of the pass (fixed while
 // it runs) and the slots of partial sums. The sums reuse the likelihood
 // pass's container: its lower triangle holds M, its extra row and corner the
@@ -36,6 +30,8 @@ struct QVRRobustMiddle::Pass {
   std::vector<char> fvKeep;
   double fPhi = 1.0;
   bool fbExtra = false;
+  const bool fbBinomial;        // binomial distribution
+  const bool fbBinomialSingle;  // binomial with a single 0/1 response
   QVRLikelihoodSums fTotal;
 
   struct alignas(kQVRCacheLine) Slot {
@@ -74,6 +70,8 @@ struct QVRRobustMiddle::Pass {
       : fDesignMatrix(designMatrix),
         fFamily(family),
         fSettings(designMatrix.GetSettings()),
+        fbBinomial(designMatrix.GetSettings().GetDistType() == QVR::DistributionType::Binomial),
+        fbBinomialSingle(designMatrix.GetSettings().IsBinomialSingle()),
         fRunner(designMatrix),
         fRows(designMatrix, {[this] { return std::make_unique<Slot>(*this); }, [](Slot& s) { s.Begin(); },
                              [this](Slot& s) { fTotal.Combine(s.fSums); }}) {}
@@ -88,17 +86,16 @@ bool QVRRobustMiddle::Pass::Slot::AddRecord(const QVRSparseRow& row) {
   const double eta = row.fOffset + row.Dot(pass.fvPsi.data());
   uint32_t linkStatus = 0;
   const double mu = link.InverseLink(eta, &linkStatus);
-  if (!Usable(mu, linkStatus)) return false;
-  const bool binomialSingle = pass.fSettings.IsBinomialSingle();
-  const double y = binomialSingle ? pass.fSettings.TransformResponse(row.fDependent) : row.fDependent;
+  if (!IsUsableLinkValue(mu, linkStatus)) return false;
+  const double y = pass.fbBinomialSingle ? pass.fSettings.TransformResponse(row.fDependent) : row.fDependent;
   const double f = row.fFreqWeight;
   const double omega = row.fOmegaWeight;
   const double v = pass.fFamily.fpVariance->Variance(mu);
   uint32_t s1 = 0;
   const double g1 = link.Derivative(mu, &s1);
-  if (MCMV::IsMissing(v) || !Usable(g1, s1) || !(v > 0.0) || g1 == 0.0) {
+  if (MCMV::IsMissing(v) || !IsUsableLinkValue(g1, s1) || !(v > 0.0) || g1 == 0.0) {
     // A binomial mean of exactly 0 or 1 fits its record: a zero score.
-    return pass.fSettings.GetDistType() == QVR::DistributionType::Binomial && (mu == 0.0 || mu == 1.0);
+    return pass.fbBinomial && (mu == 0.0 || mu == 1.0);
   }
   // The score of one case: c·x, c = ω (y − μ)/(φ V g′).
   const double c = omega * (y - mu) / (pass.fPhi * v * g1);

@@ -18,9 +18,6 @@ using QVR::QVRStatus;
 
 namespace {
 
-// A link value usable for the record: computed (status 0) and not missing.
-inline bool Usable(double value, uint32_t status) { return status == 0 && !MCMV::IsMissing(value); }
-
 // Whether the family's functions are objects of exactly these (final)
 // classes, which have a specialised record function.
 template <class Link, class Variance, class LogLike>
@@ -133,7 +130,7 @@ struct QVRStatFactory::Passes {
       const double mu = fOwner.fFamily.fpLink->InverseLink(eta, &s);
       const double y = row.fDependent;
       IQVRLogLikeFunc& logLike = *fpLogLike;
-      bool valid = !row.fbInvalid && Usable(mu, s) &&
+      bool valid = !row.fbInvalid && IsUsableLinkValue(mu, s) &&
                    !MCMV::IsMissing(logLike.AddKernel(y, mu, row.fFreqWeight, row.fOmegaWeight));
       if (valid) {
         const double a = logLike.ParamDerivative(mu, y, row.fFreqWeight, row.fOmegaWeight);
@@ -336,7 +333,7 @@ bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, 
   const double phi = pass.fPhi;
   uint32_t linkStatus = 0;
   const double mu = link.InverseLink(eta, &linkStatus);
-  if (!Usable(mu, linkStatus)) return false;
+  if (!IsUsableLinkValue(mu, linkStatus)) return false;
   const double f = row.fFreqWeight;
   const double omega = row.fOmegaWeight;
   const double y = owner.fbBinomialSingle ? owner.fSettings.TransformResponse(row.fDependent) : row.fDependent;
@@ -366,7 +363,7 @@ bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, 
       // The general checks: V = μ > 0 and g′ = 1/μ usable hold whenever
       // g″ = −1/μ² is (μ > 0 and 1/μ² finite), and φ > 0.
       uint32_t s2 = 0;
-      if (!Usable(link.SecondDerivative(mu, &s2), s2) || !(phi > 0.0)) return false;
+      if (!IsUsableLinkValue(link.SecondDerivative(mu, &s2), s2) || !(phi > 0.0)) return false;
       fX.Gather(row, pass.fSet);
       const double a = f * omega / phi;
       fSums.AddGradientAndRankOne(fX, a * (y - mu), a * mu);
@@ -380,7 +377,7 @@ bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, 
   uint32_t s2 = 0;
   const double g1 = link.Derivative(mu, &s1);
   const double g2 = link.SecondDerivative(mu, &s2);
-  if (MCMV::IsMissing(v) || MCMV::IsMissing(dv) || !Usable(g1, s1) || !Usable(g2, s2)) return binomialValid;
+  if (MCMV::IsMissing(v) || MCMV::IsMissing(dv) || !IsUsableLinkValue(g1, s1) || !IsUsableLinkValue(g2, s2)) return binomialValid;
   if (!(v > 0.0) || g1 == 0.0 || !(phi > 0.0)) return binomialValid;
 
   double extraD1 = 0.0;

@@ -303,6 +303,12 @@ bool QVRSettings::IsBinomialSingle() const {
   return fDistType == DistributionType::Binomial && fDepType == DependentType::Single;
 }
 
+bool QVRSettings::IsFreeScaleEstimated() const {
+  return fScaleType == ScaleType::MLE && (fDistType == DistributionType::Normal ||
+                                          fDistType == DistributionType::Gamma ||
+                                          fDistType == DistributionType::InverseGaussian);
+}
+
 bool QVRSettings::IsCanonicalLink() const {
   // The canonical link makes the linear predictor the natural parameter. With
   // the power link eta = mu^p that is p = 1 (normal), -1 (gamma), -2 (inverse

@@ -183,6 +183,10 @@ class QVRSettings {
   bool IsBinomialSingle() const;
   bool IsGEE() const { return fModelType == ModelType::GEE; }
   bool IsQVRM() const { return fModelType == ModelType::QVRM; }
+  // Whether the scale method estimates φ for a family with a free scale
+  // (normal, gamma, inverse Gaussian under the MLE method): a GEE fit then
+  // re-estimates φ by the Pearson statistic.
+  bool IsFreeScaleEstimated() const;
   bool IsEmptyModel() const { return fvModelEffects.empty() && !fbIntercept; }
   bool IsCanonicalLink() const;
   // The response as the likelihood sees it: the event indicator of a binomial

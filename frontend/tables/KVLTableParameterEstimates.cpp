@@ -57,12 +57,8 @@ void BoundNote(BpCategory& row, BpCategory& column, const std::vector<KVLBoundSt
 // inverse Gaussian under the MLE method) as the Pearson statistic over its
 // degrees of freedom; other families keep the independence model's scale.
 const char* ScaleNote(const QVR::QVRSettings& settings) {
-  using D = QVR::DistributionType;
-  const QVR::ScaleType type = settings.GetScaleType();
-  const D d = settings.GetDistType();
-  if (settings.IsGEE() && type == QVR::ScaleType::MLE && (d == D::Normal || d == D::Gamma || d == D::InverseGaussian))
-    return "Scale based on Pearson";
-  switch (type) {
+  if (settings.IsGEE() && settings.IsFreeScaleEstimated()) return "Scale based on Pearson";
+  switch (settings.GetScaleType()) {
     case QVR::ScaleType::MLE: return "Scale based on MLE";
     case QVR::ScaleType::Deviance: return "Scale based on Deviance";
     case QVR::ScaleType::Pearson: return "Scale based on Pearson";

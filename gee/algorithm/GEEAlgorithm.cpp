@@ -21,15 +21,6 @@ using QVR::QVRStatus;
 
 namespace {
 QVRStatus Error(ErrorCode code) { return QVRStatus(code, false); }
-
-// The scale estimated by maximum likelihood for a family with a free scale:
-// the independence model then carries log φ in its information, and Ω_I of
-// QIC comes from a pass at the GEE estimates instead.
-bool ScaleEstimated(const QVR::QVRSettings& s) {
-  using D = QVR::DistributionType;
-  const D d = s.GetDistType();
-  return s.GetScaleType() == QVR::ScaleType::MLE && (d == D::Normal || d == D::Gamma || d == D::InverseGaussian);
-}
 } // namespace
 
 GEEAlgorithm::GEEAlgorithm(const QVR::QVRSettings* settings, std::unique_ptr<QVRAlgorithm> independence)
@@ -181,7 +172,7 @@ void GEEAlgorithm::ComputeCriteria() {
   const int32_t p = fpOptimizer->GetNParams();
   MCSymMatrix omegaI;
   QVRStatus step;
-  if (fpIndependence && fpIndependence->IsModelBuilt() && !ScaleEstimated(*fpSettings)) {
+  if (fpIndependence && fpIndependence->IsModelBuilt() && !fpSettings->IsFreeScaleEstimated()) {
     fpIndependence->GetFittedOptimizer()->GetOriginalHessian().ExtractFirstNRows(p, omegaI);
   } else {
     MCSymMatrix information;

@@ -20,14 +20,6 @@ constexpr double kHessianNotMet = 0.0001;
 
 QVRStatus Warning(ErrorCode code) { return QVRStatus(code, true); }
 QVRStatus Error(ErrorCode code) { return QVRStatus(code, false); }
-
-// The scale is estimated (by the Pearson statistic) for the families with a
-// free scale under the MLE scale method.
-bool EstimatesScale(const QVR::QVRSettings& s) {
-  using D = QVR::DistributionType;
-  const D d = s.GetDistType();
-  return s.GetScaleType() == QVR::ScaleType::MLE && (d == D::Normal || d == D::Gamma || d == D::InverseGaussian);
-}
 } // namespace
 
 GEEOptimizer::GEEOptimizer(GEEDesignMatrix& design)
@@ -39,7 +31,7 @@ GEEOptimizer::GEEOptimizer(GEEDesignMatrix& design)
       fGEEMaxIter(design.GetSettings().GetGEEMaxIter()),
       fCorrUpdateIter(design.GetSettings().GetCorrUpdateIter()),
       fbAdjustWorkCorr(design.GetSettings().GetAdjustWorkCorr()),
-      fbScaleEstimation(EstimatesScale(design.GetSettings())),
+      fbScaleEstimation(design.GetSettings().IsFreeScaleEstimated()),
       fN(design.GetSumWeights()) {
   // The estimating equations carry no log φ or log k coordinate: φ is a
   // moment estimate and k stays at its starting value.

@@ -14,10 +14,6 @@
 using QVR::ErrorCode;
 using QVR::QVRStatus;
 
-namespace {
-constexpr double kEpsilon = 2.220446049250313e-16;
-} // namespace
-
 GEEInference::GEEInference(GEEOptimizer& fit)
     : fFit(fit),
       fSettings(fit.GetSettings()),
@@ -32,17 +28,14 @@ QVRStatus& GEEInference::ComputeCovariance(QVRStatus& status) {
   if (inverse.GetNRows() != q) return status = QVRStatus(ErrorCode::ComputeCovarianceFailed, true);
   if (fFit.GetScale() > 0.0) {
     fDesignModel = inverse;
-    if (!inverse.ComputeGMG(fFit.GetMiddle(), fDesignRobust)) {
+    if (!inverse.ComputeSandwich(fFit.GetMiddle(), fDesignRobust)) {
       status = QVRStatus(ErrorCode::ComputeCovarianceFailed, true);
       fDesignRobust.SetNRows(q);
-    } else {
-      fDesignRobust.ZeroOutRowsForSmallDiag(q * kEpsilon);
     }
   } else {
     fDesignModel.SetNRows(q);
     fDesignRobust.SetNRows(q);
   }
-  fDesignCovariance = fbRobust ? fDesignRobust : fDesignModel;
   // R Σ R′ on the original scale.
   const GEEDesignMatrix& design = fFit.GetGEEDesignMatrix();
   if (design.IsTransformed()) {

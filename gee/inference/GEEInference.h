@@ -72,8 +72,6 @@ class GEEInference {
   const MCSymMatrix& GetRobustCovariance() const { return fRobust; }
   const MCSymMatrix& GetModelCovariance() const { return fModel; }
   const MCSymMatrix& GetCorrelation() const { return fCorrelation; }
-  // The chosen covariance in the design's coordinates.
-  const MCSymMatrix& GetDesignCovariance() const { return fDesignCovariance; }
   bool IsRobust() const { return fbRobust; }
   const std::vector<QVRRegrParameterStats>& GetParameterStats() const { return fvParamStats; }
   const QVRModelTestStats* GetTypeIModelTestStats() const { return fpTypeI.get(); }
@@ -92,7 +90,6 @@ class GEEInference {
   bool fbRobust;
   MCSymMatrix fDesignRobust;
   MCSymMatrix fDesignModel;
-  MCSymMatrix fDesignCovariance;
   MCSymMatrix fRobust;
   MCSymMatrix fModel;
   MCSymMatrix fCovariance;

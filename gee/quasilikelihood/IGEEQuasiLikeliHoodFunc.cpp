@@ -36,16 +36,6 @@ double GEEQuasiLikeliHoodBinomial::AddKernel(double y, double mu, double w1, dou
   return Add(c, y * std::log(mu) + (1.0 - y) * std::log1p(-mu));
 }
 
-double GEEQuasiLikeliHoodBinomial::AddFull(double y, double mu, double w1, double w2, double n) {
-  double c = Weight(w1, w2);
-  if (MCMV::IsMissing(c) || MCMV::IsMissing(n) || !(mu > 0.0 && mu < 1.0)) return kMissing;
-  c *= n;
-  if (y > 0.0 && y < 1.0) return Add(c, (1.0 - y) * std::log((1.0 - mu) / (1.0 - y)) + y * std::log(mu / y));
-  if (y == 0.0) return Add(c, std::log1p(-mu));
-  if (y == 1.0) return Add(c, std::log(mu));
-  return GetValue();
-}
-
 double GEEQuasiLikeliHoodGamma::AddKernel(double y, double mu, double w1, double w2, double) {
   const double c = Weight(w1, w2);
   if (MCMV::IsMissing(c) || !(mu > 0.0)) return kMissing;

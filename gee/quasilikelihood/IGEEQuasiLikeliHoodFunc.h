@@ -7,9 +7,6 @@
 //   AddKernel(y, mu, w1, w2, n)  adds the kernel term and returns the new sum;
 //                                when the term is undefined it returns the
 //                                missing value and leaves Q as it was;
-//   AddFull(y, mu, w1, w2, n)    adds the term relative to the saturated model;
-//                                only the binomial has one, the others return
-//                                0 and add nothing;
 //   SetParameter(x)              the negative binomial stores k; the others
 //                                ignore it.
 // phi starts missing and is set by SetScale; a missing or non-positive phi
@@ -31,7 +28,6 @@ class IGEEQuasiLikeliHoodFunc {
   virtual double AddKernel(double y, double mu, double w1, double w2, double n) = 0;
   virtual void SetParameter(double x) {}
   void Display(const MCComponentDisplay::DisplayContext& display) const;
-  virtual double AddFull(double y, double mu, double w1, double w2, double n) { return 0.0; }
 
   void SetScale(double phi) { fPhi = phi; }
   void Reset() { fQ = 0.0; }
@@ -66,7 +62,6 @@ class GEEQuasiLikeliHoodNormal final : public IGEEQuasiLikeliHoodFunc {
 class GEEQuasiLikeliHoodBinomial final : public IGEEQuasiLikeliHoodFunc {
  public:
   double AddKernel(double y, double mu, double w1, double w2, double n) override;
-  double AddFull(double y, double mu, double w1, double w2, double n) override;
 };
 
 // mu > 0: −c (log mu + y/mu); otherwise undefined.

@@ -9,11 +9,6 @@
 #include "gee/subjects/GEESubjectReader.h"
 #include "host/math/MCMV.h"
 
-namespace {
-// A link value usable for the record: computed (status 0) and not missing.
-inline bool Usable(double value, uint32_t status) { return status == 0 && !MCMV::IsMissing(value); }
-} // namespace
-
 GEEUnitBuilder::GEEUnitBuilder(const QVR::QVRSettings& settings, const GEEDesignMatrix& design)
     : fSettings(settings),
       fDesign(design),
@@ -102,9 +97,9 @@ bool GEEUnitBuilder::AddUnivariate(const QVRDesignMatrixRow& row, const double* 
   const IQVRLinkFunc& link = *fFamily.fpLink;
   uint32_t s = 0;
   const double mu = link.InverseLink(eta, &s);
-  if (!Usable(mu, s)) return false;
+  if (!IsUsableLinkValue(mu, s)) return false;
   const double g1 = link.Derivative(mu, &s);
-  if (!Usable(g1, s) || g1 == 0.0) return false;
+  if (!IsUsableLinkValue(g1, s) || g1 == 0.0) return false;
   const double v = fFamily.fpVariance->Variance(mu);
   const double omega = row.fOmegaWeight;
   if (MCMV::IsMissing(v) || !(v > 0.0) || !(omega > 0.0)) return false;
@@ -141,9 +136,9 @@ bool GEEUnitBuilder::AddMultinomial(const QVRDesignMatrixRow& row, const double*
   for (int32_t k = 0; k < jp; ++k) {
     uint32_t st = 0;
     const double gamma = link.InverseLink(beta[k] - s, &st);
-    if (!Usable(gamma, st)) return false;
+    if (!IsUsableLinkValue(gamma, st)) return false;
     const double density = link.Derivative(gamma, &st);
-    if (!Usable(density, st)) return false;
+    if (!IsUsableLinkValue(density, st)) return false;
     fvGamma[static_cast<size_t>(k)] = gamma;
     fvDensity[static_cast<size_t>(k)] = density;
   }

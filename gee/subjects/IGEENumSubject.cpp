@@ -4,10 +4,7 @@
 
 #include "engine/settings/QVRSettings.h"
 
-IGEENumSubject::IGEENumSubject(const QVR::QVRSettings& settings)
-    : fvSubjects(settings.GetSubjects()),
-      fvWithinSubjects(settings.GetWithinSubjects()),
-      fFreqWeightIndex(settings.GetFreqWeightIndex()) {}
+IGEENumSubject::IGEENumSubject(const QVR::QVRSettings& settings) : fFreqWeightIndex(settings.GetFreqWeightIndex()) {}
 
 void IGEENumSubject::Finalize() {
   if (fbFinalized) return;
@@ -22,9 +19,6 @@ void IGEENumSubject::Finalize() {
 
 void GEENumSubjSorted::AddRecord(const std::vector<int32_t>& subjectKey, const std::vector<int32_t>& withinKey,
                                  double weight) {
-  fvCurrentSubject = subjectKey;
-  fvCurrentWithin = withinKey;
-  fCurrentWeight = weight;
   if (fpRun == nullptr || subjectKey != fvRunKey) {
     // A new run: a new subject, or one that comes back with its earlier keys.
     const auto [it, inserted] = fSubjects.try_emplace(subjectKey);
@@ -59,9 +53,6 @@ std::vector<int32_t> GEENumSubjSorted::ClusterSizes() const {
 
 void GEENumSubjUnSorted::AddRecord(const std::vector<int32_t>& subjectKey, const std::vector<int32_t>& withinKey,
                                    double weight) {
-  fvCurrentSubject = subjectKey;
-  fvCurrentWithin = withinKey;
-  fCurrentWeight = weight;
   if (!fvCounts.empty() && subjectKey == fvPreviousKey) {
     ++fvCounts.back();
     if (Differ(fPreviousWeight, weight)) fbWeightConflict = true;

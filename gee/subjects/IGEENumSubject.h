@@ -48,14 +48,11 @@ class IGEENumSubject {
   // Counts the subjects and the cluster sizes (once).
   void Finalize();
 
-  bool IsFinalized() const { return fbFinalized; }
   int32_t GetNSubjects() const { return fNSubjects; }
   int32_t GetMinClusterSize() const { return fMinClusterSize; }
   int32_t GetMaxClusterSize() const { return fMaxClusterSize; }
   bool HasDuplicate() const { return fbDuplicate; }
   bool HasWeightConflict() const { return fbWeightConflict; }
-  int32_t GetNSubjectVars() const { return static_cast<int32_t>(fvSubjects.size()); }
-  int32_t GetNWithinSubjectVars() const { return static_cast<int32_t>(fvWithinSubjects.size()); }
   int32_t GetFreqWeightIndex() const { return fFreqWeightIndex; }
 
  protected:
@@ -64,15 +61,10 @@ class IGEENumSubject {
   // Two weights differ (a NaN on either side always does).
   static bool Differ(double a, double b) { return !(a == b); }
 
-  std::vector<int32_t> fvSubjects;        // subject variable indices
-  std::vector<int32_t> fvWithinSubjects;  // within-subject variable indices
   int32_t fFreqWeightIndex = -1;
-  std::vector<int32_t> fvCurrentSubject;
-  std::vector<int32_t> fvCurrentWithin;
   std::unordered_set<std::vector<int32_t>, GEEKeyHash> fDuplicateKeys;
   bool fbDuplicate = false;
   bool fbWeightConflict = false;
-  double fCurrentWeight = 1.0;
 
  private:
   bool fbFinalized = false;

@@ -1,5 +1,7 @@
 #include "host/math/MCSymMatrix.h"
 
+#include <limits>
+
 #include "host/math/MCMV.h"
 
 namespace {
@@ -113,6 +115,12 @@ bool MCSymMatrix::ComputeGMG(const MCSymMatrix& m, MCSymMatrix& result) const {
   const Eigen::MatrixXd g = ToDense();
   Eigen::MatrixXd product = g * SymTimes(m.fMatrix, g);
   result.fMatrix.swap(product);
+  return true;
+}
+
+bool MCSymMatrix::ComputeSandwich(const MCSymMatrix& m, MCSymMatrix& result) const {
+  if (!ComputeGMG(m, result)) return false;
+  result.ZeroOutRowsForSmallDiag(GetNRows() * std::numeric_limits<double>::epsilon());
   return true;
 }
 

@@ -49,6 +49,10 @@ class MCSymMatrix : public MCSymMatrixData {
   bool ComputeSV(std::span<const double> v, std::vector<double>& result) const;
   // result = G M G with G this matrix (sandwich covariance).
   bool ComputeGMG(const MCSymMatrix& m, MCSymMatrix& result) const;
+  // The sandwich covariance of a fit: G M G, then the rows and columns whose
+  // diagonal falls below q·ε (q the order, ε the double's epsilon) set to 0,
+  // so that redundant parameters keep zero rows.
+  bool ComputeSandwich(const MCSymMatrix& m, MCSymMatrix& result) const;
   // result = R S (R has n columns).
   bool ComputeRS(const MCRectMatrix& r, MCRectMatrix& result) const;
   // result = S T (T symmetric of the same order; the product is not symmetric).

@@ -7,10 +7,6 @@
 using QVR::ErrorCode;
 using QVR::QVRStatus;
 
-namespace {
-constexpr double kEpsilon = 2.220446049250313e-16;
-} // namespace
-
 QVRStatus& ComputeRobustCovariance(QVRStatus& status, QVROptimizerForQVRM& fit, MCSymMatrix& design,
                                    MCSymMatrix& original) {
   status = QVRStatus();
@@ -39,8 +35,7 @@ QVRStatus& ComputeRobustCovariance(QVRStatus& status, QVROptimizerForQVRM& fit, 
   if (pass.IsCancelled()) return status = pass;
   if (pass.IsError()) return status = failed;
   MCSymMatrix sandwich;
-  if (!inverse.ComputeGMG(middle.GetMiddle(), sandwich)) return status = failed;
-  sandwich.ZeroOutRowsForSmallDiag(q * kEpsilon);
+  if (!inverse.ComputeSandwich(middle.GetMiddle(), sandwich)) return status = failed;
   if (!sandwich.ExtractFirstNRows(p, design)) return status = failed;
   if (!designMatrix.IsTransformed()) {
     original = design;

@@ -23,6 +23,8 @@ for script in \
   lr_tests \
   robust_covariance \
   sweep \
+  glm_scores \
+  gee_reference \
 ; do
   echo "== tools/reference/$script.R"
   Rscript "tools/reference/$script.R"
