@@ -38,10 +38,19 @@ struct alignas(kQVRCacheLine) QVRSparseRow : QVRRowResponse {
   QVRLineVector<int32_t> fvCodes;
   QVRLineVector<uint64_t> fvKey;
 
-  // x′b over the row's non-zero values.
+  // x′b over the row's non-zero values, in two interleaved partial sums (the
+  // even and the odd terms), so that the additions form two chains of half
+  // the length: η is the first result of a record that every other waits on.
   double Dot(const double* b) const {
-    double sum = 0.0;
-    for (int32_t i = 0; i < fNNonZero; ++i) sum += fvValues[i] * b[fvPositions[i]];
-    return sum;
+    const int32_t n = fNNonZero;
+    double even = 0.0;
+    double odd = 0.0;
+    int32_t i = 0;
+    for (; i + 1 < n; i += 2) {
+      even += fvValues[i] * b[fvPositions[i]];
+      odd += fvValues[i + 1] * b[fvPositions[i + 1]];
+    }
+    if (i < n) even += fvValues[i] * b[fvPositions[i]];
+    return even + odd;
   }
 };

@@ -135,10 +135,11 @@ class QVRLogLikePoisson final : public IQVRLogLikeFunc {
   using IQVRLogLikeFunc::IQVRLogLikeFunc;
   double AddKernel(double y, double mu, double f, double w) override;
   double AddNonKernel(double y, double f, double w, double n, double r) override;
-  // AddKernel with log mu given by logMu() (called only when needed): under
-  // the log link log mu is the linear predictor itself.
-  template <class LogMu>
-  double AddKernelWith(double y, double mu, double f, double w, LogMu logMu);
+  // AddKernel with log mu known and finite (under the log link, the linear
+  // predictor itself): the same sum without a branch on y, since
+  // 0·log mu − mu is −mu exactly (a branch that counts with zeros among them
+  // mispredict).
+  double AddKernelAtLog(double y, double mu, double logMu, double f, double w);
 };
 
 // a = 1/k, c = (w/phi) f. Kernel c[y log(k mu) - (y + a) log(1 + k mu) +
@@ -218,16 +219,19 @@ inline double QVRLogLikeBinomial::AddKernel(double y, double mu, double f, doubl
   return AddToKernel(c * (y * std::log(mu) + (1.0 - y) * std::log1p(-mu)));
 }
 
-template <class LogMu>
-double QVRLogLikePoisson::AddKernelWith(double y, double mu, double f, double w, LogMu logMu) {
+inline double QVRLogLikePoisson::AddKernelAtLog(double y, double mu, double logMu, double f, double w) {
+  using namespace QVRFamilyGuards;
+  const double c = (w / fPhi) * f;
+  if (c == 0.0) return MCMV::IsMissing(fKernel) ? kMissing : fKernel;
+  if (!(mu > 0.0) && y != 0.0) return kMissing;
+  return AddToKernel(c * (y * logMu - mu));
+}
+
+inline double QVRLogLikePoisson::AddKernel(double y, double mu, double f, double w) {
   using namespace QVRFamilyGuards;
   const double c = (w / fPhi) * f;
   if (c == 0.0) return MCMV::IsMissing(fKernel) ? kMissing : fKernel;
   if (y == 0.0) return AddToKernel(-c * mu);
   if (!(mu > 0.0)) return kMissing;
-  return AddToKernel(c * (y * logMu() - mu));
-}
-
-inline double QVRLogLikePoisson::AddKernel(double y, double mu, double f, double w) {
-  return AddKernelWith(y, mu, f, w, [mu] { return std::log(mu); });
+  return AddToKernel(c * (y * std::log(mu) - mu));
 }

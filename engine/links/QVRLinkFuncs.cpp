@@ -1,6 +1,8 @@
 #include "engine/links/QVRLinkFuncs.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/links/QVRLinkGuards.h"
 #include "host/math/MCDistFun.h"
@@ -10,6 +12,28 @@ using namespace QVRLinkGuards;
 // Identity ------------------------------------------------------------------
 
 // Log -----------------------------------------------------------------------
+
+double QVRLinkLog::SmallestMeanWithSecondDerivative() {
+  // Whether SecondDerivative is usable at x is monotone in x: 1/x only falls
+  // as x grows, and so does its square, which is usable until it overflows.
+  // Positive doubles are ordered as their bit patterns, so bisecting the bit
+  // patterns finds the bound.
+  static const double bound = [] {
+    const QVRLinkLog link;
+    auto usable = [&link](uint64_t bits) {
+      uint32_t status = 0;
+      return IsUsableLinkValue(link.SecondDerivative(std::bit_cast<double>(bits), &status), status);
+    };
+    uint64_t low = 1;                              // the smallest positive double: not usable
+    uint64_t high = std::bit_cast<uint64_t>(1.0);  // usable
+    while (high - low > 1) {
+      const uint64_t middle = low + (high - low) / 2;
+      (usable(middle) ? high : low) = middle;
+    }
+    return std::bit_cast<double>(high);
+  }();
+  return bound;
+}
 
 // Log complement ------------------------------------------------------------
 

@@ -26,6 +26,11 @@ class QVRLinkLog final : public IQVRLinkFunc {
   double InverseLink(double eta, uint32_t* status) const override;
   double Derivative(double x, uint32_t* status) const override;
   double SecondDerivative(double x, uint32_t* status) const override;
+  // The smallest mean at which SecondDerivative gives a usable value: for a
+  // finite mean x that is not the missing value, SecondDerivative(x) is
+  // usable exactly when x >= this bound (1/x² overflows below it). Found once
+  // by bisection over the doubles on SecondDerivative itself.
+  static double SmallestMeanWithSecondDerivative();
 };
 
 // g = log(1 - mu); g' = -1/(1 - mu), g'' = -(1 - mu)^-2. dom: 1 - mu > 0.

@@ -7,7 +7,8 @@
 
 void QVRCompactRow::GatherSubset(const QVRSparseRow& row, const QVRCompactSet& set) {
   int32_t n = 0;
-  for (int32_t i = 0; i < row.fNNonZero; ++i) {
+  const int32_t nNonZero = row.fNNonZero;
+  for (int32_t i = 0; i < nNonZero; ++i) {
     const int32_t c = set.GetCompact(row.fvPositions[i]);
     if (c < 0) continue;
     fvIndex[n] = c;

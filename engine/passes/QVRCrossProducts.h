@@ -33,11 +33,14 @@ struct QVRCompactRow {
   }
   // The row's values at their own positions (every position accumulated).
   void Copy(const QVRSparseRow& row) {
-    for (int32_t i = 0; i < row.fNNonZero; ++i) {
+    // The count is read once: the index stores could otherwise alias it and
+    // force a reload per element.
+    const int32_t n = row.fNNonZero;
+    for (int32_t i = 0; i < n; ++i) {
       fvIndex[i] = row.fvPositions[i];
       fvValue[i] = row.fvValues[i];
     }
-    fN = row.fNNonZero;
+    fN = n;
   }
   // Gather for a set that leaves out positions.
   void GatherSubset(const QVRSparseRow& row, const QVRCompactSet& set);

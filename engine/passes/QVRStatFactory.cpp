@@ -38,6 +38,17 @@ struct QVRStatFactory::Passes {
   QVRCompactSet fSet;         // the accumulated positions
   std::vector<char> fvKeep;   // which of them are non-redundant
   double fPhi = 1.0;
+  // 1/φ when it is exact (φ a power of two, 1 the usual one): x·(1/φ) is
+  // then x/φ to the last bit, both being the rounding of the same number.
+  double fInversePhi = 0.0;
+  bool fbExactInversePhi = false;
+  void SetPhi(double phi) {
+    fPhi = phi;
+    int exponent = 0;
+    fbExactInversePhi = std::isnormal(phi) && std::frexp(phi, &exponent) == 0.5 && std::isnormal(1.0 / phi);
+    fInversePhi = fbExactInversePhi ? 1.0 / phi : 0.0;
+  }
+  double DivideByPhi(double x) const { return fbExactInversePhi ? x * fInversePhi : x / fPhi; }
   bool fbObserved = false;
   bool fbLLOnly = false;
 
@@ -48,6 +59,8 @@ struct QVRStatFactory::Passes {
     std::unique_ptr<QVRAccumStats> fpMultinomial;
     QVRLikelihoodSums fSums;
     QVRCompactRow fX;
+    // Where the log link's g″ starts to be usable (QVRLinkLog).
+    const double fSmallestLogMean = QVRLinkLog::SmallestMeanWithSecondDerivative();
 
     explicit LikelihoodSlot(const QVRStatFactory& owner) : fOwner(owner) {}
     void Begin() {
@@ -234,7 +247,7 @@ QVRStatus& QVRStatFactory::PrepareTweedie(QVRStatus& status, double phi) {
   if (fbTweedieReady && fTweediePhi == phi && tweedie->HasIndexBounds()) return status;
   tweedie->Reset(phi);
   tweedie->StartIndexBounds();
-  fpPasses->fPhi = phi;
+  fpPasses->SetPhi(phi);
   if (fpPasses->fRunner.Run(status, fpPasses->fTweedie).IsError()) return status;
   if (tweedie->ComputeIndexBounds() == QVRTweedieBounds::kNoValidRecord)
     return status = QVRStatus(ErrorCode::AllInvalidRecordsForLinkFunction, false);
@@ -266,7 +279,7 @@ QVRStatus& QVRStatFactory::Compute(QVRStatus& status, std::span<const double> be
   fbExpectedExtra = expectedHessian;
   Passes& pass = *fpPasses;
   BeginPass(beta, true);
-  pass.fPhi = phi;
+  pass.SetPhi(phi);
   pass.fbObserved = observed;
   pass.fbLLOnly = logLikelihoodOnly;
   if (!logLikelihoodOnly) {
@@ -336,11 +349,15 @@ bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, 
   if (!IsUsableLinkValue(mu, linkStatus)) return false;
   const double f = row.fFreqWeight;
   const double omega = row.fOmegaWeight;
-  const double y = owner.fbBinomialSingle ? owner.fSettings.TransformResponse(row.fDependent) : row.fDependent;
+  // Whether the family may be the binomial (its own class or the interface).
+  constexpr bool kMayBeBinomial = !std::is_final_v<LogLike> || std::is_same_v<LogLike, QVRLogLikeBinomial>;
+  const bool binomial = kMayBeBinomial && owner.fbBinomial;
+  const bool binomialSingle = kMayBeBinomial && owner.fbBinomialSingle;
+  const double y = binomialSingle ? owner.fSettings.TransformResponse(row.fDependent) : row.fDependent;
   // A binomial record whose mean is a probability counts as valid even when
   // its terms cannot be formed (the separation case μ = 0 or 1).
-  const bool binomialValid = owner.fbBinomial && mu >= 0.0 && mu <= 1.0;
-  if (owner.fbBinomialSingle && binomialValid) fSums.fSeparation.Update(y == 1.0 ? mu : 1.0 - mu, std::min(mu, 1.0 - mu));
+  const bool binomialValid = binomial && mu >= 0.0 && mu <= 1.0;
+  if (binomialSingle && binomialValid) fSums.fSeparation.Update(y == 1.0 ? mu : 1.0 - mu, std::min(mu, 1.0 - mu));
 
   // The Poisson model under its canonical log link: log μ is η itself, and
   // the information and gradient weights reduce to f ω μ/φ and f ω (y − μ)/φ
@@ -350,22 +367,22 @@ bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, 
   constexpr bool kPoissonLog = std::is_same_v<Link, QVRLinkLog> && std::is_same_v<LogLike, QVRLogLikePoisson>;
   double kernel = 0.0;
   if constexpr (kPoissonLog) {
-    kernel = logLike.AddKernelWith(y, mu, f, omega, [eta] { return eta; });
+    kernel = logLike.AddKernelAtLog(y, mu, eta, f, omega);
   } else {
     kernel = logLike.AddKernel(y, mu, f, omega);
   }
   if (MCMV::IsMissing(kernel)) return binomialValid;
-  if (owner.fbNonKernel) logLike.AddNonKernel(y, f, omega, row.fTrials, owner.fbBinomialSingle ? y : row.fEvents);
+  if (owner.fbNonKernel) logLike.AddNonKernel(y, f, omega, row.fTrials, binomialSingle ? y : row.fEvents);
   if (pass.fbLLOnly) return true;
 
   if constexpr (kPoissonLog) {
     if (!pass.fbObserved && !owner.HasExtraParameter()) {
       // The general checks: V = μ > 0 and g′ = 1/μ usable hold whenever
-      // g″ = −1/μ² is (μ > 0 and 1/μ² finite), and φ > 0.
-      uint32_t s2 = 0;
-      if (!IsUsableLinkValue(link.SecondDerivative(mu, &s2), s2) || !(phi > 0.0)) return false;
+      // g″ = −1/μ² is (μ > 0 and 1/μ² finite: μ from the link's bound on),
+      // and φ > 0.
+      if (!(mu >= fSmallestLogMean) || !(phi > 0.0)) return false;
       fX.Gather(row, pass.fSet);
-      const double a = f * omega / phi;
+      const double a = pass.DivideByPhi(f * omega);
       fSums.AddGradientAndRankOne(fX, a * (y - mu), a * mu);
       return true;
     }
@@ -440,7 +457,7 @@ QVRStatus& QVRStatFactory::ComputeScaleTerms(QVRStatus& status, std::span<const 
   // Every parameter enters the linear predictor, aliased ones with 0.
   fActive.Build(fDesignMatrix, nullptr);
   BeginPass(beta, false);
-  pass.fPhi = phi;
+  pass.SetPhi(phi);
   pass.fScaleKernel = pass.fScaleD1 = pass.fScaleD2 = 0.0;
   pass.fScaleValid = pass.fScaleBad = 0;
   if (pass.fRunner.Run(status, pass.fScale).IsError()) return status;

@@ -176,6 +176,22 @@ TEST(LinkEdges, NegativeBinomialTakesNewKThroughSetParameter) {
   EXPECT_EQ(power->Link(3.0, nullptr), 9.0);
 }
 
+// The log link's bound for g″: usable from it on, not just below it, and
+// near 1/√DBL_MAX, where 1/μ² leaves the double range.
+TEST(LinkEdges, LogLinkSecondDerivativeBound) {
+  const QVRLinkLog link;
+  const double bound = QVRLinkLog::SmallestMeanWithSecondDerivative();
+  auto usable = [&link](double x) {
+    uint32_t status = 0;
+    return IsUsableLinkValue(link.SecondDerivative(x, &status), status);
+  };
+  EXPECT_TRUE(usable(bound));
+  EXPECT_FALSE(usable(std::nextafter(bound, 0.0)));
+  EXPECT_NEAR(bound, 1.0 / std::sqrt(std::numeric_limits<double>::max()), 1e-15 * bound);
+  for (const double x : {bound * 1.5, 1e-100, 1.0, 1e300, std::numeric_limits<double>::max()}) EXPECT_TRUE(usable(x)) << x;
+  for (const double x : {bound * 0.5, 1e-200, std::numeric_limits<double>::denorm_min()}) EXPECT_FALSE(usable(x)) << x;
+}
+
 TEST(LinkEdges, FactoryBuildsEveryCodeAndTheCumulativeClassTree) {
   const std::vector<std::pair<int, const std::type_info*>> expected = {
       {0, &typeid(QVRLinkCompLog2)},    {1, &typeid(QVRLinkIdentity)},

@@ -53,4 +53,38 @@ TEST(StatPassPoissonLog, EdgeRecordsCountAsInTheGeneralFormulas) {
   EXPECT_EQ(factory.GetNValidRecords(), static_cast<int32_t>(records.size()) - expectedFullBad);
 }
 
+// A fixed scale φ divides the kernel, the gradient and the information: a
+// power of two (its exact inverse multiplies) and any other value (divides)
+// give the φ = 1 sums over φ.
+TEST(StatPassPoissonLog, FixedScaleDividesTheSums) {
+  const PassCase c = Case("PoissonLog", DistributionType::Poisson, LinkType::Log, 0.3, true);
+  PassData data(MakeSettings(c), MakeRecords(c));
+  ASSERT_TRUE(data.status.IsOK());
+  const std::vector<double> beta = MakeBeta(c, *data.dm);
+  QVRStatFactory factory(*data.dm);
+  QVRStatus status;
+  factory.Compute(status, beta, 1.0, true, false);
+  ASSERT_TRUE(status.IsOK());
+  const double ll1 = factory.GetLogLikelihood();
+  const std::vector<double> g1 = factory.GetGradient().GetFullGradient();
+  const MCSymMatrix h1 = factory.GetHessian().GetFullHessian();
+  for (const double phi : {0.25, 4.0, 3.0, 0.7}) {
+    factory.Compute(status, beta, phi, true, false);
+    ASSERT_TRUE(status.IsOK()) << phi;
+    EXPECT_NEAR(factory.GetLogLikelihood(), ll1 / phi, 1e-13 * std::fabs(ll1 / phi)) << phi;
+    const std::vector<double> g = factory.GetGradient().GetFullGradient();
+    const MCSymMatrix h = factory.GetHessian().GetFullHessian();
+    ASSERT_EQ(g.size(), g1.size());
+    for (size_t i = 0; i < g.size(); ++i) {
+      EXPECT_NEAR(g[i], g1[i] / phi, 1e-13 * (std::fabs(g1[i] / phi) + 1e-12)) << phi << " g" << i;
+      for (size_t k = 0; k <= i; ++k) {
+        const double expected = h1.GetElem(static_cast<int32_t>(i), static_cast<int32_t>(k)) / phi;
+        EXPECT_NEAR(h.GetElem(static_cast<int32_t>(i), static_cast<int32_t>(k)), expected,
+                    1e-13 * (std::fabs(expected) + 1e-12))
+            << phi << " H" << i << "," << k;
+      }
+    }
+  }
+}
+
 } // namespace
