@@ -478,7 +478,9 @@ TEST(PMMLExporter, FailuresLeaveTheStreamUnwritten) {
     const QVR::QVRStatus status = m.Write(TempPath("failure.xml"), &bytes);
     EXPECT_TRUE(status.IsError());
     EXPECT_TRUE(status.HasCode(c.fCode)) << status.GetCode();
-    if (c.fVariable >= 0) EXPECT_EQ(status.GetIntParam(0), c.fVariable);
+    if (c.fVariable >= 0) {
+      EXPECT_EQ(status.GetIntParam(0), c.fVariable);
+    }
     EXPECT_TRUE(bytes.empty());
   }
 }
