@@ -71,10 +71,6 @@ QVRStatus& GEEDesignMatrix::ProcessRecord(QVRStatus& status, const MCCommon::Rec
   const double weight = weightColumn >= 0 ? record[weightColumn] : 1.0;
   fpNumSubject->AddRecord(fvCurSubject, fvCurWithin, weight);
   if (!fvWithinSubjects.empty()) fCombinationTable.try_emplace(fvCurWithin, 0);
-  if (GetSettings().GetSorted() && fvCurSubject != fvLastSubject) {
-    if (!fSeenSubjects.insert(fvCurSubject).second) fbNonAdjacent = true;
-    fvLastSubject = fvCurSubject;
-  }
   return status;
 }
 
@@ -82,13 +78,14 @@ QVRStatus& GEEDesignMatrix::ReadSubjectRecords(QVRStatus& status, MCCommon::Mult
   QVRStatus read;
   if (ReadRecords(read, iterator).IsError()) return status = read;
   if (FinishSubjects(status).IsError()) return status;
-  if (fbNonAdjacent && Regroup(status).IsError()) return status;
+  // Sorted data whose subjects come back: the records are put in subject
+  // order for the later passes.
+  if (fpNumSubject->HasReturningSubject() && Regroup(status).IsError()) return status;
   return status = read;
 }
 
 QVRStatus& GEEDesignMatrix::FinishSubjects(QVRStatus& status) {
   status = QVRStatus();
-  fSeenSubjects.clear();
   fpNumSubject->Finalize();
   if (fpNumSubject->HasDuplicate()) return status = QVRStatus(ErrorCode::CasesWithSameSubjWS, false);
   if (fpNumSubject->HasWeightConflict()) return status = QVRStatus(ErrorCode::CasesWithDiffFW, false);

@@ -28,7 +28,6 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/design/QVRDesignMatrix.h"
@@ -100,10 +99,6 @@ class GEEDesignMatrix final : public QVRDesignMatrix {
   // their product is small enough for a table; empty otherwise.
   std::vector<int32_t> fvPositionTable;
   int32_t fNPositions = 0;
-  // Sorted data: subjects seen, the last one, and whether one came back.
-  std::unordered_set<std::vector<int32_t>, GEEKeyHash> fSeenSubjects;
-  std::vector<int32_t> fvLastSubject;
-  bool fbNonAdjacent = false;
   std::unique_ptr<MCCommon::MemoryRecordIter> fpRegrouped;
 
   mutable std::vector<int32_t> fvCurSubject;

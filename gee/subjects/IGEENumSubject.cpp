@@ -28,9 +28,10 @@ void GEENumSubjSorted::AddRecord(const std::vector<int32_t>& subjectKey, const s
     if (inserted) {
       fpRun->fWeight = weight;
       fpRun->fOrder = static_cast<int32_t>(fSubjects.size()) - 1;
-    } else if (!withinKey.empty()) {
+    } else {
+      fbReturning = true;
       const size_t w = withinKey.size();
-      for (size_t k = 0; k + w <= fpRun->fvWithin.size(); k += w) {
+      for (size_t k = 0; w > 0 && k + w <= fpRun->fvWithin.size(); k += w) {
         fvKeyScratch.assign(fpRun->fvWithin.begin() + static_cast<std::ptrdiff_t>(k),
                             fpRun->fvWithin.begin() + static_cast<std::ptrdiff_t>(k + w));
         fDuplicateKeys.insert(fvKeyScratch);

@@ -53,6 +53,9 @@ class IGEENumSubject {
   int32_t GetMaxClusterSize() const { return fMaxClusterSize; }
   bool HasDuplicate() const { return fbDuplicate; }
   bool HasWeightConflict() const { return fbWeightConflict; }
+  // A subject whose records come back after another subject's (sorted
+  // strategy only; the unsorted one counts them as a new subject).
+  bool HasReturningSubject() const { return fbReturning; }
   int32_t GetFreqWeightIndex() const { return fFreqWeightIndex; }
 
  protected:
@@ -65,6 +68,7 @@ class IGEENumSubject {
   std::unordered_set<std::vector<int32_t>, GEEKeyHash> fDuplicateKeys;
   bool fbDuplicate = false;
   bool fbWeightConflict = false;
+  bool fbReturning = false;
 
  private:
   bool fbFinalized = false;

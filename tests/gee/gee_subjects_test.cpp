@@ -54,6 +54,8 @@ TEST(GEESubjects, SortedAndUnsortedCountSubjectsDifferently) {
     EXPECT_EQ(counter->GetNSubjects(), c.subjects) << c.sorted;
     EXPECT_EQ(counter->GetMinClusterSize(), c.min) << c.sorted;
     EXPECT_EQ(counter->GetMaxClusterSize(), c.max) << c.sorted;
+    // A comes back after B: noticed by the sorted strategy only.
+    EXPECT_EQ(counter->HasReturningSubject(), c.sorted);
   }
 }
 
@@ -104,6 +106,7 @@ TEST(GEESubjects, PositionsAreRanksOfTheWithinSubjectValues) {
   MCCommon::MemoryRecordIter records(Records({{1, 0, 2, 1}, {2, 0, 0, 1}, {3, 1, 2, 1}}));
   QVRStatus status;
   ASSERT_TRUE(design.ReadSubjectRecords(status, &records).IsOK());
+  EXPECT_FALSE(design.IsRegrouped());  // sorted, each subject's records together
   EXPECT_EQ(design.GetNPositions(), 2);
   ASSERT_EQ(design.GetCombinations().size(), 2u);
   EXPECT_EQ(design.GetCombinations()[0], std::vector<int32_t>{0});
