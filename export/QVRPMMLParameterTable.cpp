@@ -35,37 +35,26 @@ std::string VariableName(const QVRPMMLMetadata& metadata, int32_t variable) {
 QVRStatus& DescribeEffectParameter(QVRStatus& status, const QVRRegrParameter& parameter,
                                    const QVR::QVRModelEffect& effect, const QVRPMMLMetadata& metadata,
                                    QVRPMMLParameterRow& row) {
-  const std::vector<int32_t>& factors = effect.GetFactors();
-  const std::vector<int32_t>& levels = effect.GetNestingLevels();
-  int32_t depth = 0;
-  bool first = true;
-  for (const int32_t column : effect.GetMainVector()) {
-    const auto f = std::find(factors.begin(), factors.end(), column);
-    const int32_t level = f == factors.end() ? 0 : levels[static_cast<size_t>(f - factors.begin())];
-    if (level > depth) {
-      row.fLabel.append(static_cast<size_t>(level - depth), '(');
-    } else {
-      row.fLabel.append(static_cast<size_t>(depth - level), ')');
-      if (!first) row.fLabel += " * ";
-    }
-    depth = level;
-    first = false;
-
+  // A category without a value stops the walk with the status set.
+  effect.WriteNested(row.fLabel, " * ", [&](int32_t column) {
     const auto p = std::find(parameter.fvFactors.begin(), parameter.fvFactors.end(), column);
     if (p != parameter.fvFactors.end()) {
       const int32_t code = parameter.fvCategories[static_cast<size_t>(p - parameter.fvFactors.begin())];
       const std::string* value = CategoryValue(metadata, column, code);
-      if (value == nullptr) return status = MissingCategory(column);
+      if (value == nullptr) {
+        status = MissingCategory(column);
+        return false;
+      }
       row.fLabel += "[" + VariableName(metadata, column) + "=" + *value + "]";
       row.fvCells.push_back({column, *value});
-      continue;
+      return true;
     }
     row.fLabel += VariableName(metadata, column);
     const bool seen = std::any_of(row.fvCells.begin(), row.fvCells.end(),
                                   [column](const QVRPMMLCell& cell) { return cell.fVariable == column; });
     if (!seen) row.fvCells.push_back({column, std::to_string(effect.GetCovariateMultiplicity(column))});
-  }
-  row.fLabel.append(static_cast<size_t>(depth), ')');
+    return true;
+  });
   return status;
 }
 

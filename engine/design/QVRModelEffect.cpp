@@ -36,6 +36,11 @@ int32_t QVRModelEffect::GetCovariateMultiplicity(int32_t column) const {
       std::count(fvCovariatesInEffect.begin(), fvCovariatesInEffect.end(), column));
 }
 
+int32_t QVRModelEffect::GetNestingLevel(int32_t column) const {
+  const auto it = std::find(fvFactorsInEffect.begin(), fvFactorsInEffect.end(), column);
+  return it == fvFactorsInEffect.end() ? 0 : fvNestingLevels[static_cast<size_t>(it - fvFactorsInEffect.begin())];
+}
+
 void QVRModelEffect::Display(const MCComponentDisplay::DisplayContext& d) const {
   if (!d.IsOn()) return;
   d.DisplayStart("QVRModelEffect");

@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace MCComponentDisplay {
@@ -54,6 +56,34 @@ class QVRModelEffect {
   bool HasCovariate(int32_t column) const;
   // Number of occurrences of a covariate: its power in the product.
   int32_t GetCovariateMultiplicity(int32_t column) const;
+  // Nesting level of a column: its factor's level, 0 for a covariate.
+  int32_t GetNestingLevel(int32_t column) const;
+
+  // The effect as written, into `text`: the variables of the main vector in
+  // order, each preceded by the parentheses that open or close to its nesting
+  // level and, unless it opens a level, by `separator` after the first; the
+  // parentheses still open close at the end. `variable(column)` appends the
+  // variable's own text and may stop the walk by returning false (WriteNested
+  // then returns false, the text unfinished).
+  template <class Variable>
+  bool WriteNested(std::string& text, std::string_view separator, Variable&& variable) const {
+    int32_t depth = 0;
+    bool first = true;
+    for (const int32_t column : fvMainVector) {
+      const int32_t level = GetNestingLevel(column);
+      if (level > depth) {
+        text.append(static_cast<size_t>(level - depth), '(');
+      } else {
+        text.append(static_cast<size_t>(depth - level), ')');
+        if (!first) text += separator;
+      }
+      depth = level;
+      first = false;
+      if (!variable(column)) return false;
+    }
+    text.append(static_cast<size_t>(depth), ')');
+    return true;
+  }
 
   // Developer display of every field.
   void Display(const MCComponentDisplay::DisplayContext& display) const;

@@ -50,25 +50,11 @@ std::string NumberText(double value) { return OBS::Numeric(value).ToString(); }
 std::string PercentText(double percent) { return NumberText(percent) + "%"; }
 
 std::string EffectName(const QVR::QVRModelEffect& effect, const KVLColumnLabels& labels) {
-  const std::vector<int32_t>& factors = effect.GetFactors();
-  const std::vector<int32_t>& levels = effect.GetNestingLevels();
   std::string name;
-  int32_t depth = 0;
-  bool first = true;
-  for (const int32_t column : effect.GetMainVector()) {
-    const auto it = std::find(factors.begin(), factors.end(), column);
-    const int32_t level = it == factors.end() ? 0 : levels[static_cast<size_t>(it - factors.begin())];
-    if (level > depth) {
-      name.append(static_cast<size_t>(level - depth), '(');
-    } else {
-      name.append(static_cast<size_t>(depth - level), ')');
-      if (!first) name += '*';
-    }
-    depth = level;
-    first = false;
+  effect.WriteNested(name, "*", [&](int32_t column) {
     name += labels.GetName(column);
-  }
-  name.append(static_cast<size_t>(depth), ')');
+    return true;
+  });
   return name;
 }
 
