@@ -13,7 +13,6 @@
 // Wall-clock figures on a shared machine are noisy; the instruction counts
 // of valgrind --tool=callgrind on the one-thread cases are the stable ones.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <memory>
 #include <vector>
@@ -77,14 +76,6 @@ struct PassSetup {
   }
 };
 
-// User and system time of all the threads of the process.
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 PassSetup& Setup() {
   static PassSetup setup;
   return setup;
@@ -94,18 +85,12 @@ void BM_LikelihoodPass(benchmark::State& state) {
   PassSetup& setup = Setup();
   setup.settings.SetNThreads(static_cast<int32_t>(state.range(0)));
   QVRStatFactory factory(*setup.dm);
-  const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {
     QVR::QVRStatus status;
     factory.Compute(status, setup.beta, 1.0, true, false);
     benchmark::DoNotOptimize(factory.GetLogLikelihood());
     if (!status.IsOK()) state.SkipWithError("pass failed");
   }
-  // CPU time of every thread of the process per pass: with two threads it
-  // stays near the one-thread figure unless the threads get in each other's
-  // way (shared cache lines, waiting); the wall-clock time also shows how
-  // much of the machine the pass got.
-  state.counters["cpu_ms_per_pass"] = 1000.0 * (ProcessCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
   state.counters["p"] = setup.dm->GetParamSize();
   state.counters["threads"] = static_cast<double>(state.range(0));
 }
@@ -165,7 +150,17 @@ void BM_ReadOnly(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_LikelihoodPass)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+// The CPU column of the pass is the CPU time of every thread of the process:
+// with two threads it stays near the one-thread figure unless the threads get
+// in each other's way (shared cache lines, waiting); the wall-clock time also
+// shows how much of the machine the pass got.
+BENCHMARK(BM_LikelihoodPass)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_BareSparseKernel)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
