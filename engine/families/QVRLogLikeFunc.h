@@ -135,10 +135,10 @@ class QVRLogLikePoisson final : public IQVRLogLikeFunc {
   using IQVRLogLikeFunc::IQVRLogLikeFunc;
   double AddKernel(double y, double mu, double f, double w) override;
   double AddNonKernel(double y, double f, double w, double n, double r) override;
-  // AddKernel with log mu known and finite (under the log link, the linear
-  // predictor itself): the same sum without a branch on y, since
-  // 0·log mu − mu is −mu exactly (a branch that counts with zeros among them
-  // mispredict).
+  // AddKernel with log mu given (under the log link, the linear predictor
+  // itself, finite wherever mu > 0): the same sum, branching on mu > 0 (which
+  // nearly always holds) rather than on y = 0 (which real counts mix with
+  // other values), since 0·log mu − mu is −mu exactly for a finite log mu.
   double AddKernelAtLog(double y, double mu, double logMu, double f, double w);
 };
 
@@ -223,7 +223,7 @@ inline double QVRLogLikePoisson::AddKernelAtLog(double y, double mu, double logM
   using namespace QVRFamilyGuards;
   const double c = (w / fPhi) * f;
   if (c == 0.0) return MCMV::IsMissing(fKernel) ? kMissing : fKernel;
-  if (!(mu > 0.0) && y != 0.0) return kMissing;
+  if (!(mu > 0.0)) return y == 0.0 ? AddToKernel(-c * mu) : kMissing;
   return AddToKernel(c * (y * logMu - mu));
 }
 
