@@ -5,8 +5,12 @@
 // the information per record with the frequency weight, nothing else. The
 // ratio pass / kernel on one thread is the cost of the link, variance and
 // log-likelihood evaluations and of the gradient; the ratio of the one- and
-// two-thread passes is the speed-up of the chunk-and-combine pass, bounded by
-// the reading of the records, which BM_ReadOnly times alone.
+// two-thread passes is the speed-up of the chunk-and-combine pass. The
+// records stand in one block of memory; in_place:0 copies them into the
+// chunks by runs, as the program reads its record file (data larger than the
+// in-memory limit), in_place:1 reads them where they stand, as the program
+// reads a record store held in memory. BM_ReadOnly times the copying alone:
+// the part that stays on the procedure's thread.
 //
 //   make bench && ./build/bench/bench_engine_pass
 //
@@ -24,7 +28,7 @@
 #include "engine/passes/QVRChunkedPass.h"
 #include "engine/passes/QVRLikelihoodSums.h"
 #include "engine/passes/QVRRowPass.h"
-#include "host/math/MCMemoryRecordIter.h"
+#include "host/math/MCBlockRecordIter.h"
 
 namespace {
 
@@ -32,7 +36,7 @@ constexpr int kNRecords = 1000000;
 
 struct PassSetup {
   QVR::QVRSettings settings;
-  MCCommon::MemoryRecordIter iterator;
+  std::unique_ptr<MCCommon::BlockRecordIter> iterator;
   std::unique_ptr<QVRDesignMatrix> dm;
   std::vector<double> beta;
 
@@ -58,19 +62,23 @@ struct PassSetup {
       state = state * 6364136223846793005ULL + 1442695040888963407ULL;
       return state >> 33;
     };
-    std::vector<MCCommon::Record> records;
-    records.reserve(kNRecords);
+    // The records one after another in one block.
+    constexpr int kWidth = 6;
+    std::vector<double> values;
+    values.reserve(static_cast<size_t>(kNRecords) * kWidth);
     for (int i = 0; i < kNRecords; ++i) {
       const double x1 = static_cast<double>(next() % 2001) / 1000.0 - 1.0;
       const double x2 = static_cast<double>(next() % 4001) / 1000.0 - 2.0;
-      records.push_back(MCCommon::Record{static_cast<double>(next() % 5), static_cast<double>(next() % 10),
-                                         static_cast<double>(next() % 10), static_cast<double>(next() % 10), x1,
-                                         x2});
+      const double y = static_cast<double>(next() % 5);
+      const double a = static_cast<double>(next() % 10);
+      const double b = static_cast<double>(next() % 10);
+      const double c = static_cast<double>(next() % 10);
+      values.insert(values.end(), {y, a, b, c, x1, x2});
     }
-    iterator = MCCommon::MemoryRecordIter(std::move(records));
+    iterator = std::make_unique<MCCommon::BlockRecordIter>(kWidth, std::move(values));
     dm = std::make_unique<QVRDesignMatrix>(settings);
     QVR::QVRStatus status;
-    dm->ReadRecords(status, &iterator);
+    dm->ReadRecords(status, iterator.get());
     beta.assign(static_cast<size_t>(dm->GetParamSize()), 0.0);
     for (size_t j = 0; j < beta.size(); ++j) beta[j] = 0.01 * static_cast<double>(j % 7);
   }
@@ -84,6 +92,7 @@ PassSetup& Setup() {
 void BM_LikelihoodPass(benchmark::State& state) {
   PassSetup& setup = Setup();
   setup.settings.SetNThreads(static_cast<int32_t>(state.range(0)));
+  setup.iterator->SetInPlace(state.range(1) != 0);
   QVRStatFactory factory(*setup.dm);
   for (auto _ : state) {
     QVR::QVRStatus status;
@@ -109,6 +118,7 @@ struct alignas(kQVRCacheLine) KernelSlot {
 void BM_BareSparseKernel(benchmark::State& state) {
   PassSetup& setup = Setup();
   setup.settings.SetNThreads(static_cast<int32_t>(state.range(0)));
+  setup.iterator->SetInPlace(state.range(1) != 0);
   const int32_t p = setup.dm->GetParamSize();
   QVRCrossProducts total;
   QVRRowPass<KernelSlot> work(*setup.dm, {[p, &setup] {
@@ -140,6 +150,7 @@ struct NoWork : IQVRChunkWork {
 void BM_ReadOnly(benchmark::State& state) {
   PassSetup& setup = Setup();
   setup.settings.SetNThreads(1);
+  setup.iterator->SetInPlace(false);
   NoWork work;
   QVRChunkedPass pass(*setup.dm);
   for (auto _ : state) {
@@ -155,13 +166,18 @@ BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTim
 // in each other's way (shared cache lines, waiting); the wall-clock time also
 // shows how much of the machine the pass got.
 BENCHMARK(BM_LikelihoodPass)
-    ->Arg(1)
-    ->Arg(2)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"threads", "in_place"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
-BENCHMARK(BM_BareSparseKernel)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_BareSparseKernel)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"threads", "in_place"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 } // namespace
 

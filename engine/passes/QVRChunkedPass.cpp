@@ -160,7 +160,16 @@ bool QVRChunkedPass::FillChunk(QVRStatus& status, QVRRecordChunk& chunk, int64_t
   MCCommon::MultiPassRecordIter& iterator = *fDesignMatrix.GetIterator();
   chunk.Clear();
   chunk.fIndex = index;
-  chunk.fNRecords = static_cast<int32_t>(iterator.NextRecords(fChunkRecords, chunk.fvValues, chunk.fvStarts));
+  const double* inPlace = nullptr;
+  int width = 0;
+  const int64_t n = iterator.NextRecordsInPlace(fChunkRecords, inPlace, width);
+  if (n >= 0) {
+    chunk.fNRecords = static_cast<int32_t>(n);
+    chunk.fpInPlace = inPlace;
+    chunk.fWidth = width;
+  } else {
+    chunk.fNRecords = static_cast<int32_t>(iterator.NextRecords(fChunkRecords, chunk.fvValues, chunk.fvStarts));
+  }
   if (chunk.fNRecords < fChunkRecords && iterator.GetFailReason() == MCCommon::kFailCouldNotRead) {
     status = QVRStatus(ErrorCode::CantReadFile, false);
     return false;

@@ -50,6 +50,22 @@ class RecordIterator {
     }
     return n;
   }
+
+  // Up to maxRecords of the next records where the stream holds them, without
+  // a copy: `values` points at their values, `width` values per record, one
+  // record after another, readable and unchanged until the next NewPass or
+  // the end of the stream object (so that other threads may read them while
+  // the stream goes on). Returns the number of records, fewer than
+  // maxRecords at the end of the data or when a record could not be read
+  // (GetFailReason tells which); or −1, changing nothing, when the stream does
+  // not hold its records that way (NextRecords copies them then). This
+  // default: −1.
+  virtual std::int64_t NextRecordsInPlace(std::int64_t maxRecords, const double*& values, int& width) {
+    (void)maxRecords;
+    (void)values;
+    (void)width;
+    return -1;
+  }
 };
 
 // A record stream that can be read again from the first record.

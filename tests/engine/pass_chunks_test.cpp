@@ -15,6 +15,7 @@
 #include "engine/optimizer/QVROptimizerForQVRM.h"
 #include "engine/passes/QVRStatFactory.h"
 #include "engine/passes/QVRChunkedPass.h"
+#include "host/math/MCBlockRecordIter.h"
 #include "host/math/MCStopProcessor.h"
 #include "stat_pass_fixture.h"
 
@@ -56,13 +57,42 @@ struct FitResult {
   int32_t stopCode = 0;
 };
 
-FitResult Fit(const PassCase& c, int32_t threads, int32_t chunk) {
+// The same records held in one block and read in place.
+struct BlockPassData {
+  QVR::QVRSettings settings;
+  MCCommon::BlockRecordIter iterator;
+  std::unique_ptr<QVRDesignMatrix> dm;
+  QVR::QVRStatus status;
+
+  static std::vector<double> Flatten(const std::vector<MCCommon::Record>& records) {
+    std::vector<double> values;
+    for (const MCCommon::Record& r : records) values.insert(values.end(), r.Values().begin(), r.Values().end());
+    return values;
+  }
+  BlockPassData(QVR::QVRSettings s, const std::vector<MCCommon::Record>& records)
+      : settings(std::move(s)), iterator(kNColumns, Flatten(records)) {
+    dm = std::make_unique<QVRDesignMatrix>(settings);
+    dm->ReadRecords(status, &iterator);
+  }
+};
+
+FitResult FitOn(QVRDesignMatrix& dm);
+
+FitResult Fit(const PassCase& c, int32_t threads, int32_t chunk, bool inPlace = false) {
   QVR::QVRSettings settings = MakeSettings(c);
   settings.SetNThreads(threads);
   settings.SetPassChunkRecords(chunk);
   settings.SetMaxIter(100);
+  if (inPlace) {
+    BlockPassData data(std::move(settings), MakeRecords(c, kNRecords));
+    return FitOn(*data.dm);
+  }
   PassData data(std::move(settings), MakeRecords(c, kNRecords));
-  QVROptimizerForQVRM optimizer(*data.dm);
+  return FitOn(*data.dm);
+}
+
+FitResult FitOn(QVRDesignMatrix& dm) {
+  QVROptimizerForQVRM optimizer(dm);
   FitResult r;
   optimizer.Fit(r.status);
   if (!r.status.IsError()) optimizer.PostEstimation(r.status, false, 0.0);
@@ -116,6 +146,12 @@ TEST_P(PassThreads, ThreadsDoNotChangeAnyBit) {
     for (const int32_t threads : {2, 3}) {
       ExpectIdentical(one, Fit(c, threads, chunk),
                       c.name + ", chunk " + std::to_string(chunk) + ", threads " + std::to_string(threads));
+    }
+    // Records read in place (a stream that holds them in memory) rather than
+    // copied into the chunks: the same bits, on one thread and on two.
+    for (const int32_t threads : {1, 2}) {
+      ExpectIdentical(one, Fit(c, threads, chunk, true),
+                      c.name + " in place, chunk " + std::to_string(chunk) + ", threads " + std::to_string(threads));
     }
   }
 }

@@ -137,6 +137,48 @@ TEST_P(UADataFileTest, RunsOfRecordsReadBackBitForBit) {
   }
 }
 
+// The records in memory read in place, bit for bit, in runs after a Next and
+// still readable after the pass moved on; the record file has no records in
+// place (−1, nothing read).
+TEST_P(UADataFileTest, RunsOfRecordsInPlace) {
+  UAInputAdapter adapter(fData, fSpecs);
+  const std::vector<MCCommon::Record> records = Records();
+  MCCommon::MemoryRecordIter source(records);
+  UADataFileIter file(adapter, static_cast<long long>(records.size()), fDir, Limit());
+  ASSERT_TRUE(file.FillDataFile(source));
+  ASSERT_TRUE(file.OpenDataFile());
+  const double* values = nullptr;
+  int width = -1;
+  if (GetParam()) {
+    EXPECT_EQ(file.NextRecordsInPlace(2, values, width), -1);
+    EXPECT_EQ(values, nullptr);
+    EXPECT_EQ(width, -1);
+    ASSERT_NE(file.Next(), nullptr);  // the position did not move
+    EXPECT_TRUE(SameBits((*file.Next())[1], records[1][1]));
+    return;
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass > 0) { ASSERT_TRUE(file.NewPass()); }
+    ASSERT_NE(file.Next(), nullptr);
+    std::vector<const double*> runs;
+    std::vector<int64_t> counts;
+    for (int64_t n = 0; (n = file.NextRecordsInPlace(2, values, width)) > 0;) {
+      EXPECT_EQ(width, 3);
+      runs.push_back(values);
+      counts.push_back(n);
+    }
+    EXPECT_FALSE(file.HasMore());
+    EXPECT_EQ(file.GetFailReason(), MCCommon::kFailNone);
+    ASSERT_EQ(counts, (std::vector<int64_t>{2, 1}));
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      for (int64_t i = 0; i < counts[r]; ++i) {
+        const std::size_t record = 1 + 2 * r + static_cast<std::size_t>(i);
+        for (int c = 0; c < 3; ++c) EXPECT_TRUE(SameBits(runs[r][3 * i + c], records[record][c])) << record;
+      }
+    }
+  }
+}
+
 TEST_P(UADataFileTest, TheFileGoesWhenTheFillFailsOrTheIteratorIsDestroyed) {
   UAInputAdapter adapter(fData, fSpecs);
   {

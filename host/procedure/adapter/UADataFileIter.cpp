@@ -194,6 +194,16 @@ bool UADataFileIter::ReadBlock() {
   return true;
 }
 
+std::int64_t UADataFileIter::NextRecordsInPlace(std::int64_t maxRecords, const double*& values, int& width) {
+  if (!fPath.empty()) return -1;
+  width = fWidth;
+  values = fvMemory.data() + static_cast<std::size_t>(fNRead) * static_cast<std::size_t>(fWidth);
+  if (!HasMore() || maxRecords <= 0) return 0;
+  const long long n = std::min<long long>(maxRecords, fNRecords - fNRead);
+  fNRead += n;
+  return n;
+}
+
 const MCCommon::Record* UADataFileIter::Next() {
   if (!HasMore()) return nullptr;
   const auto width = static_cast<std::size_t>(fWidth);

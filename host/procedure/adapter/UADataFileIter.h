@@ -72,6 +72,10 @@ class UADataFileIter final : public MCCommon::MultiPassRecordIter {
   // buffer, then straight from the file into `values`.
   std::int64_t NextRecords(std::int64_t maxRecords, std::vector<double>& values,
                            std::vector<std::size_t>& ends) override;
+  // The records held in memory, in place; −1 for the record file (read by
+  // blocks: mapping it would hold its pages, or fault them in again at every
+  // pass once given back).
+  std::int64_t NextRecordsInPlace(std::int64_t maxRecords, const double*& values, int& width) override;
   std::int32_t GetFailReason() const override { return fFailReason; }
 
  private:
