@@ -11,6 +11,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include <unistd.h>
@@ -55,6 +56,19 @@ class UADataFileTest : public ::testing::TestWithParam<bool> {
   // Memory limit: 0 forces the disk, the default keeps small groups in memory.
   std::size_t Limit() const { return GetParam() ? 0 : UADataFileIter::kDefaultMemoryLimit; }
 
+  // A record file of `records`, filled and opened (null, with the failure
+  // reported, when either fails).
+  std::unique_ptr<UADataFileIter> OpenedFile(const UAInputAdapter& adapter,
+                                             const std::vector<MCCommon::Record>& records) const {
+    MCCommon::MemoryRecordIter source(records);
+    auto file = std::make_unique<UADataFileIter>(adapter, static_cast<long long>(records.size()), fDir, Limit());
+    const bool filled = file->FillDataFile(source);
+    EXPECT_TRUE(filled);
+    const bool opened = filled && file->OpenDataFile();
+    EXPECT_TRUE(opened);
+    return opened ? std::move(file) : nullptr;
+  }
+
   std::vector<MCCommon::Record> Records() const {
     // Values whose bits must survive: extremes, a subnormal, -0, the missing value.
     return {MCCommon::Record({0, 0.1, -0.0}), MCCommon::Record({1, DBL_MAX, DBL_TRUE_MIN}),
@@ -67,6 +81,14 @@ class UADataFileTest : public ::testing::TestWithParam<bool> {
 };
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+
+// The three values at `values` are the record's, bit for bit.
+bool SameRecord(const double* values, const MCCommon::Record& record) {
+  for (int c = 0; c < 3; ++c) {
+    if (!SameBits(values[c], record[c])) return false;
+  }
+  return true;
+}
 
 TEST_P(UADataFileTest, RecordsReadBackBitForBitInEveryPass) {
   UAInputAdapter adapter(fData, fSpecs);
@@ -108,10 +130,9 @@ TEST_P(UADataFileTest, RecordsReadBackBitForBitInEveryPass) {
 TEST_P(UADataFileTest, RunsOfRecordsReadBackBitForBit) {
   UAInputAdapter adapter(fData, fSpecs);
   const std::vector<MCCommon::Record> records = Records();
-  MCCommon::MemoryRecordIter source(records);
-  UADataFileIter file(adapter, static_cast<long long>(records.size()), fDir, Limit());
-  ASSERT_TRUE(file.FillDataFile(source));
-  ASSERT_TRUE(file.OpenDataFile());
+  const std::unique_ptr<UADataFileIter> opened = OpenedFile(adapter, records);
+  ASSERT_NE(opened, nullptr);
+  UADataFileIter& file = *opened;
   for (int pass = 0; pass < 2; ++pass) {
     if (pass > 0) { ASSERT_TRUE(file.NewPass()); }
     std::vector<double> values;
@@ -132,7 +153,7 @@ TEST_P(UADataFileTest, RunsOfRecordsReadBackBitForBit) {
     ASSERT_EQ(values.size(), 3 * records.size());
     for (std::size_t n = 0; n < records.size(); ++n) {
       EXPECT_EQ(ends[n], 3 * (n + 1));
-      for (int c = 0; c < 3; ++c) EXPECT_TRUE(SameBits(values[3 * n + c], records[n][c])) << "record " << n;
+      EXPECT_TRUE(SameRecord(&values[3 * n], records[n])) << "record " << n;
     }
   }
 }
@@ -143,10 +164,9 @@ TEST_P(UADataFileTest, RunsOfRecordsReadBackBitForBit) {
 TEST_P(UADataFileTest, RunsOfRecordsInPlace) {
   UAInputAdapter adapter(fData, fSpecs);
   const std::vector<MCCommon::Record> records = Records();
-  MCCommon::MemoryRecordIter source(records);
-  UADataFileIter file(adapter, static_cast<long long>(records.size()), fDir, Limit());
-  ASSERT_TRUE(file.FillDataFile(source));
-  ASSERT_TRUE(file.OpenDataFile());
+  const std::unique_ptr<UADataFileIter> opened = OpenedFile(adapter, records);
+  ASSERT_NE(opened, nullptr);
+  UADataFileIter& file = *opened;
   const double* values = nullptr;
   int width = -1;
   if (GetParam()) {
@@ -173,7 +193,7 @@ TEST_P(UADataFileTest, RunsOfRecordsInPlace) {
     for (std::size_t r = 0; r < runs.size(); ++r) {
       for (int64_t i = 0; i < counts[r]; ++i) {
         const std::size_t record = 1 + 2 * r + static_cast<std::size_t>(i);
-        for (int c = 0; c < 3; ++c) EXPECT_TRUE(SameBits(runs[r][3 * i + c], records[record][c])) << record;
+        EXPECT_TRUE(SameRecord(runs[r] + 3 * i, records[record])) << record;
       }
     }
   }

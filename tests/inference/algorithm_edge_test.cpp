@@ -144,9 +144,7 @@ TEST(QVRAlgorithm, OrdinalResponseWithAnEmptyCategory) {
   EXPECT_EQ(parameters[1].fTargetCategory, 1);
   EXPECT_FALSE(parameters[2].IsThreshold());
   // The fit is the same model as with codes 0, 1, 2: same deviance.
-  const QVROutputStats* out = nullptr;
-  QVRStatus status;
-  built.fpAlgorithm->GetOutputStats(status, &out);
+  const QVROutputStats* out = built.Outputs();
   ASSERT_NE(out, nullptr);
   EXPECT_TRUE(Near(out->fDeviance, ReadFixture("ordinal_logit_housing")["fit"]["deviance"].get<double>(), 1e-6));
 }
@@ -186,9 +184,7 @@ TEST(QVRAlgorithm, OmnibusAgainstABetterNullModel) {
   const QVR::QVRWarningList& warnings = built.fpAlgorithm->GetModelWarnings();
   EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
                           [](const QVRStatus& w) { return w.HasCode(ErrorCode::OmnibusStatNegative); }));
-  const QVROutputStats* out = nullptr;
-  QVRStatus status;
-  built.fpAlgorithm->GetOutputStats(status, &out);
+  const QVROutputStats* out = built.Outputs();
   ASSERT_NE(out, nullptr);
   EXPECT_TRUE(MCMV::IsMissing(out->fOmnibusDist));
   EXPECT_TRUE(MCMV::IsMissing(out->fOmnibusDF));
@@ -204,9 +200,7 @@ TEST(QVRAlgorithm, OmnibusAtThePearsonScale) {
   data.fSettings.SetScaleType(QVR::ScaleType::Pearson);
   BuiltModel built(data.fSettings, data.fCsv.fvRecords);
   ASSERT_FALSE(built.fBuildStatus.IsError()) << built.fBuildStatus.GetCode();
-  const QVROutputStats* out = nullptr;
-  QVRStatus status;
-  built.fpAlgorithm->GetOutputStats(status, &out);
+  const QVROutputStats* out = built.Outputs();
   ASSERT_NE(out, nullptr);
   const double phi = fixture["fit"]["pearson_per_df"].get<double>();
   EXPECT_TRUE(Near(out->fParamStats.back().fEstimate, phi, 1e-6));
@@ -238,9 +232,7 @@ TEST(QVRAlgorithm, OmnibusWithoutIntercept) {
   mainEffects.SetOmnibusTest(true);
   BuiltModel built(mainEffects, data.fCsv.fvRecords);
   ASSERT_FALSE(built.fBuildStatus.IsError()) << built.fBuildStatus.GetCode();
-  const QVROutputStats* out = nullptr;
-  QVRStatus status;
-  built.fpAlgorithm->GetOutputStats(status, &out);
+  const QVROutputStats* out = built.Outputs();
   ASSERT_NE(out, nullptr);
   double l0 = 0.0;
   const int32_t y = settings.GetDepIndex();
@@ -257,9 +249,7 @@ TEST(QVRAlgorithm, OmnibusNullModelAtTheMeanResponse) {
   data.fSettings.SetScaleType(QVR::ScaleType::Fixed);
   BuiltModel built(data.fSettings, data.fCsv.fvRecords);
   ASSERT_FALSE(built.fBuildStatus.IsError()) << built.fBuildStatus.GetCode();
-  const QVROutputStats* out = nullptr;
-  QVRStatus status;
-  built.fpAlgorithm->GetOutputStats(status, &out);
+  const QVROutputStats* out = built.Outputs();
   ASSERT_NE(out, nullptr);
   const int32_t y = data.fSettings.GetDepIndex();
   double sum = 0.0;

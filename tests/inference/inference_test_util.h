@@ -59,6 +59,13 @@ struct BuiltModel {
     fpAlgorithm->Build(fBuildStatus, &fIterator);
   }
   QVRAlgorithm& Algorithm() { return static_cast<QVRAlgorithm&>(*fpAlgorithm); }
+  // The statistics of the built model; null when there are none.
+  const QVROutputStats* Outputs() {
+    const QVROutputStats* out = nullptr;
+    QVR::QVRStatus status;
+    if (fpAlgorithm) fpAlgorithm->GetOutputStats(status, &out);
+    return out;
+  }
 };
 
 } // namespace inference_test
