@@ -101,7 +101,6 @@ void BM_LikelihoodPass(benchmark::State& state) {
     if (!status.IsOK()) state.SkipWithError("pass failed");
   }
   state.counters["p"] = setup.dm->GetParamSize();
-  state.counters["threads"] = static_cast<double>(state.range(0));
 }
 
 // The bare kernel: rows and rank-one updates only, through the same pass.

@@ -54,7 +54,7 @@ bool ClosedFormNullStart(const QVR::QVRSettings& settings, const QVRDesignMatrix
   if (link == nullptr || !std::isfinite(mean)) return false;
   uint32_t status = 0;
   intercept = link->Link(mean, &status);
-  return status == kLinkOK && std::isfinite(intercept) && !MCMV::IsMissing(intercept);
+  return IsUsableLinkValue(intercept, status);
 }
 
 } // namespace

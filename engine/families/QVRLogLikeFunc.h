@@ -228,10 +228,7 @@ inline double QVRLogLikePoisson::AddKernelAtLog(double y, double mu, double logM
 }
 
 inline double QVRLogLikePoisson::AddKernel(double y, double mu, double f, double w) {
-  using namespace QVRFamilyGuards;
-  const double c = (w / fPhi) * f;
-  if (c == 0.0) return MCMV::IsMissing(fKernel) ? kMissing : fKernel;
-  if (y == 0.0) return AddToKernel(-c * mu);
-  if (!(mu > 0.0)) return kMissing;
-  return AddToKernel(c * (y * std::log(mu) - mu));
+  // log mu only where it enters: a zero count adds −c·mu (0·0 − mu), and
+  // mu ≤ 0 never reaches the logarithm.
+  return AddKernelAtLog(y, mu, y == 0.0 || !(mu > 0.0) ? 0.0 : std::log(mu), f, w);
 }
