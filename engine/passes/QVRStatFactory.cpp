@@ -11,6 +11,7 @@
 #include "engine/passes/QVRChunkedPass.h"
 #include "engine/passes/QVRLikelihoodSums.h"
 #include "engine/passes/QVRRowPass.h"
+#include "host/math/MCExp.h"
 #include "host/math/MCMV.h"
 
 using QVR::ErrorCode;
@@ -27,6 +28,10 @@ bool Is(const QVRStatFactoryFamily& family) {
          dynamic_cast<const Variance*>(family.fpVariance.get()) != nullptr &&
          dynamic_cast<const LogLike*>(family.fpLogLike.get()) != nullptr;
 }
+
+// The Poisson log-likelihood under the log link (their own classes).
+template <class Link, class LogLike>
+constexpr bool kIsPoissonLog = std::is_same_v<Link, QVRLinkLog> && std::is_same_v<LogLike, QVRLogLikePoisson>;
 
 } // namespace
 
@@ -87,34 +92,126 @@ struct QVRStatFactory::Passes {
       fSums.Clear();
       fpLogLike->Reset(fOwner.fpPasses->fPhi);
     }
-    void Add(const QVRSparseRow& row) {
-      const Passes& pass = *fOwner.fpPasses;
-      bool valid = false;
-      if (row.fbInvalid) {
-        valid = false;
-      } else if (fpMultinomial) {
-        fX.Gather(row, pass.fSet);
-        const double location = row.fOffset + row.Dot(pass.fvPsi.data());
-        valid = fpMultinomial->Add(row, location, fX, pass.fvPsi.data(), pass.fPhi, !pass.fbObserved, pass.fbLLOnly,
-                                   fSums);
-      } else {
-        valid = AddRecordOf(row, pass);
+    // The rows of a chunk, through the record function of the model's kind
+    // (chosen once per chunk).
+    template <class ForEachRow>
+    void AddRows(const ForEachRow& forEachRow) {
+      const QVRStatFactoryFamily& family = fOwner.fFamily;
+      switch (fKind) {
+        case Kind::PoissonLog:
+          AddRowsOf(forEachRow, static_cast<const QVRLinkLog&>(*family.fpLink),
+                    static_cast<const QVRVariancePoisson&>(*family.fpVariance),
+                    static_cast<QVRLogLikePoisson&>(*fpLogLike));
+          return;
+        case Kind::BinomialLogit:
+          AddRowsOf(forEachRow, static_cast<const QVRLinkLogit&>(*family.fpLink),
+                    static_cast<const QVRVarianceBinomial&>(*family.fpVariance),
+                    static_cast<QVRLogLikeBinomial&>(*fpLogLike));
+          return;
+        case Kind::NormalIdentity:
+          AddRowsOf(forEachRow, static_cast<const QVRLinkIdentity&>(*family.fpLink),
+                    static_cast<const QVRVarianceNormal&>(*family.fpVariance),
+                    static_cast<QVRLogLikeNormal&>(*fpLogLike));
+          return;
+        case Kind::Other: break;
       }
+      AddRowsOf(forEachRow, *family.fpLink, *family.fpVariance, *fpLogLike);
+    }
+    template <class ForEachRow, class Link, class Variance, class LogLike>
+    void AddRowsOf(const ForEachRow& forEachRow, const Link& link, const Variance& variance, LogLike& logLike) {
+      const Passes& pass = *fOwner.fpPasses;
+      if constexpr (kIsPoissonLog<Link, LogLike>) {
+        AddPoissonLogRows(forEachRow, link, variance, logLike);
+        return;
+      }
+      forEachRow([&](const QVRSparseRow& row) {
+        bool valid = false;
+        if (row.fbInvalid) {
+          valid = false;
+        } else if (fpMultinomial) {
+          fX.Gather(row, pass.fSet);
+          const double location = row.fOffset + row.Dot(pass.fvPsi.data());
+          valid = fpMultinomial->Add(row, location, fX, pass.fvPsi.data(), pass.fPhi, !pass.fbObserved,
+                                     pass.fbLLOnly, fSums);
+        } else {
+          valid = AddRecord(row, pass, link, variance, logLike);
+        }
+        Count(valid);
+      });
+    }
+    void Count(bool valid) {
       if (valid) {
         ++fSums.fNValid;
       } else {
         ++fSums.fNBad;
       }
     }
+    // The Poisson model under the log link: the means of two records at a
+    // time (MCExp::Exp2, the link's own exponential, bit for bit), the terms
+    // of each record then added in record order as AddRecord adds them. A
+    // record waits for its partner (its row stays as it is until the next
+    // row has been added: QVRRowPass); one whose η is off the exponential's
+    // fast path (μ = 0 below it, the link's failure above it or at NaN) is
+    // added alone, after the one that waits.
+    template <class ForEachRow, class Link, class Variance, class LogLike>
+    void AddPoissonLogRows(const ForEachRow& forEachRow, const Link& link, const Variance& variance,
+                           LogLike& logLike) {
+      const Passes& pass = *fOwner.fpPasses;
+      const MCExp::Table& table = MCExp::GetTable();
+      const QVRSparseRow* waiting = nullptr;
+      double waitingEta = 0.0;
+      const auto add = [&](const QVRSparseRow& row, double eta, double mu) __attribute__((always_inline)) {
+        const auto gatherRow = [this, &row, &pass]() -> const QVRCompactRow& {
+          fX.Gather(row, pass.fSet);
+          return fX;
+        };
+        Count(AddRecordAt(row, gatherRow, pass, eta, mu, link, variance, logLike));
+      };
+      forEachRow([&](const QVRSparseRow& row) __attribute__((always_inline)) {
+        if (row.fbInvalid) {
+          Count(false);
+          return;
+        }
+        const double eta = row.fOffset + row.Dot(pass.fvPsi.data());
+        if (!MCExp::IsOnFastPath(eta)) {
+          if (waiting != nullptr) add(*waiting, waitingEta, MCExp::ExpFast(waitingEta, table));
+          waiting = nullptr;
+          uint32_t linkStatus = 0;
+          const double mu = link.InverseLink(eta, &linkStatus);
+          if (IsUsableLinkValue(mu, linkStatus)) {
+            add(row, eta, mu);
+          } else {
+            Count(false);
+          }
+          return;
+        }
+        if (waiting == nullptr) {
+          waiting = &row;
+          waitingEta = eta;
+          return;
+        }
+        double muWaiting = 0.0;
+        double mu = 0.0;
+        MCExp::Exp2(waitingEta, eta, table, muWaiting, mu);
+        add(*waiting, waitingEta, muWaiting);
+        add(row, eta, mu);
+        waiting = nullptr;
+      });
+      if (waiting != nullptr) add(*waiting, waitingEta, MCExp::ExpFast(waitingEta, table));
+    }
     // The record's terms through the family's functions. The most used
     // families have an instantiation with their own classes, whose members
     // the compiler inlines: the same arithmetic without a virtual call and
     // its repeated guards per function (and, for the Poisson model under the
     // log link, the closed forms of its canonical link; see AddRecord).
-    bool AddRecordOf(const QVRSparseRow& row, const Passes& pass);
     template <class Link, class Variance, class LogLike>
     bool AddRecord(const QVRSparseRow& row, const Passes& pass, const Link& link, const Variance& variance,
                    LogLike& logLike);
+    // The terms of a record whose mean μ = g⁻¹(η) the link formed (with a
+    // usable value); gatherRow() gives its design values at compact indices.
+    template <class GatherRow, class Link, class Variance, class LogLike>
+    [[gnu::always_inline]] inline bool AddRecordAt(const QVRRowResponse& row, const GatherRow& gatherRow, const Passes& pass, double eta, double mu,
+                     const Link& link, const Variance& variance, LogLike& logLike);
 
     enum class Kind { Other, PoissonLog, BinomialLogit, NormalIdentity };
     Kind fKind = Kind::Other;
@@ -318,35 +415,26 @@ void QVRStatFactory::FinishDerivatives() {
                   total.GetExtraDiagonal());
 }
 
-bool QVRStatFactory::Passes::LikelihoodSlot::AddRecordOf(const QVRSparseRow& row, const Passes& pass) {
-  const QVRStatFactoryFamily& family = fOwner.fFamily;
-  switch (fKind) {
-    case Kind::PoissonLog:
-      return AddRecord(row, pass, static_cast<const QVRLinkLog&>(*family.fpLink),
-                       static_cast<const QVRVariancePoisson&>(*family.fpVariance),
-                       static_cast<QVRLogLikePoisson&>(*fpLogLike));
-    case Kind::BinomialLogit:
-      return AddRecord(row, pass, static_cast<const QVRLinkLogit&>(*family.fpLink),
-                       static_cast<const QVRVarianceBinomial&>(*family.fpVariance),
-                       static_cast<QVRLogLikeBinomial&>(*fpLogLike));
-    case Kind::NormalIdentity:
-      return AddRecord(row, pass, static_cast<const QVRLinkIdentity&>(*family.fpLink),
-                       static_cast<const QVRVarianceNormal&>(*family.fpVariance),
-                       static_cast<QVRLogLikeNormal&>(*fpLogLike));
-    case Kind::Other: break;
-  }
-  return AddRecord(row, pass, *family.fpLink, *family.fpVariance, *fpLogLike);
-}
-
 template <class Link, class Variance, class LogLike>
 bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, const Passes& pass, const Link& link,
                                                        const Variance& variance, LogLike& logLike) {
-  const QVRStatFactory& owner = fOwner;
   const double eta = row.fOffset + row.Dot(pass.fvPsi.data());
-  const double phi = pass.fPhi;
   uint32_t linkStatus = 0;
   const double mu = link.InverseLink(eta, &linkStatus);
   if (!IsUsableLinkValue(mu, linkStatus)) return false;
+  auto gatherRow = [this, &row, &pass]() -> const QVRCompactRow& {
+    fX.Gather(row, pass.fSet);
+    return fX;
+  };
+  return AddRecordAt(row, gatherRow, pass, eta, mu, link, variance, logLike);
+}
+
+template <class GatherRow, class Link, class Variance, class LogLike>
+inline bool QVRStatFactory::Passes::LikelihoodSlot::AddRecordAt(const QVRRowResponse& row, const GatherRow& gatherRow,
+                                                         const Passes& pass, double eta, double mu, const Link& link,
+                                                         const Variance& variance, LogLike& logLike) {
+  const QVRStatFactory& owner = fOwner;
+  const double phi = pass.fPhi;
   const double f = row.fFreqWeight;
   const double omega = row.fOmegaWeight;
   // Whether the family may be the binomial (its own class or the interface).
@@ -364,7 +452,7 @@ bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, 
   // (1/(V g′²) = μ, 1/(V g′) = 1), equal to the general formulas up to their
   // rounding. The general checks of V, g′ and g″ are kept as they stand, so
   // that the same records count as valid.
-  constexpr bool kPoissonLog = std::is_same_v<Link, QVRLinkLog> && std::is_same_v<LogLike, QVRLogLikePoisson>;
+  constexpr bool kPoissonLog = kIsPoissonLog<Link, LogLike>;
   double kernel = 0.0;
   if constexpr (kPoissonLog) {
     kernel = logLike.AddKernelAtLog(y, mu, eta, f, omega);
@@ -381,9 +469,8 @@ bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, 
       // g″ = −1/μ² is (μ > 0 and 1/μ² finite: μ from the link's bound on),
       // and φ > 0.
       if (!(mu >= fSmallestLogMean) || !(phi > 0.0)) return false;
-      fX.Gather(row, pass.fSet);
       const double a = pass.DivideByPhi(f * omega);
-      fSums.AddGradientAndRankOne(fX, a * (y - mu), a * mu);
+      fSums.AddGradientAndRankOne(gatherRow(), a * (y - mu), a * mu);
       return true;
     }
   }
@@ -406,7 +493,7 @@ bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, 
     if (MCMV::IsMissing(extraD1) || MCMV::IsMissing(extraD2)) return binomialValid;
   }
 
-  fX.Gather(row, pass.fSet);
+  const QVRCompactRow& x = gatherRow();
   const double fw = f * omega;
   const double residual = y - mu;
   // r = 1/(φ V g′): the gradient term is f ω (y − μ) r and the expected
@@ -415,7 +502,7 @@ bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, 
   const double r = 1.0 / (phi * v * g1);
   double w = fw * r / g1;
   if (pass.fbObserved) w += fw * residual * (dv * g1 + v * g2) * r / (v * g1 * g1);
-  fSums.AddGradientAndRankOne(fX, fw * residual * r, w);
+  fSums.AddGradientAndRankOne(x, fw * residual * r, w);
   if (extra) {
     // Cross terms of β with log φ or log k. Those proportional to y − μ have
     // expectation 0 (β and the ancillary parameter are orthogonal), and the
@@ -439,7 +526,7 @@ bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, 
       c = fw * mu / phi;
     }
     fSums.AddExtraGradient(extraD1);
-    fSums.AddExtra(fX, -c, -extraD2);
+    fSums.AddExtra(x, -c, -extraD2);
   }
   return true;
 }
