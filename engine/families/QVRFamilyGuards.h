@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <string_view>
 
@@ -15,8 +16,11 @@ namespace QVRFamilyGuards {
 inline constexpr double kMissing = MCMV::gMissingValue;
 inline constexpr double kHalfLogTwoPi = 0.9189385332046728; // log(2 pi)/2
 
-// A finite double that is not the missing value.
-inline bool Usable(double x) { return std::isfinite(x) && !MCMV::IsMissing(x); }
+// A finite double that is not the missing value: the missing value being
+// the lowest finite double, the doubles strictly above it and at most the
+// largest one (NaN fails both comparisons).
+static_assert(MCMV::gMissingValue == std::numeric_limits<double>::lowest());
+inline bool Usable(double x) { return x > MCMV::gMissingValue && x <= std::numeric_limits<double>::max(); }
 
 // The value itself when usable, else the missing value.
 inline double Checked(double x) { return Usable(x) ? x : kMissing; }

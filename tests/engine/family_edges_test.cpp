@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/families/QVRDevianceFunc.h"
+#include "engine/families/QVRFamilyGuards.h"
 #include "engine/families/QVRLogLikeFunc.h"
 #include "engine/families/QVRLogLikeTweedie.h"
 #include "engine/families/QVRPearsonFunc.h"
@@ -113,6 +114,35 @@ TEST(FamilyEdges, DevianceSumsAccumulateAndReset) {
               10 * std::log(5 / 6.0) + 4 * std::log(2 / 3.0), 1e-13);
   // Single-response accumulators refuse multinomial records.
   EXPECT_EQ(deviance.AddMultinomialRecord(o, pi, 10), kMissing);
+}
+
+// The usable values are the finite doubles other than the missing value (the
+// lowest double, the one just above it is usable); a running sum takes only
+// usable terms, stays missing once missing, and is left as it was by a term
+// that would overflow it.
+TEST(FamilyEdges, UsableValuesAndGuardedSums) {
+  using QVRFamilyGuards::Accumulate;
+  using QVRFamilyGuards::Usable;
+  const double lowest = std::numeric_limits<double>::lowest();
+  const double largest = std::numeric_limits<double>::max();
+  for (const double x : {0.0, -0.0, 1.0, -1.0, largest, std::nextafter(lowest, 0.0),
+                         std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min()}) {
+    EXPECT_TRUE(Usable(x)) << x;
+  }
+  for (const double x : {kMissing, lowest, kNaN, -kNaN, HUGE_VAL, -HUGE_VAL}) EXPECT_FALSE(Usable(x)) << x;
+
+  double sum = 1.0;
+  EXPECT_EQ(Accumulate(sum, 2.0), 3.0);
+  for (const double bad : {kMissing, kNaN, HUGE_VAL, -HUGE_VAL}) {
+    EXPECT_EQ(Accumulate(sum, bad), kMissing) << bad;
+    EXPECT_EQ(sum, 3.0) << bad;
+  }
+  double large = largest;
+  EXPECT_EQ(Accumulate(large, largest), kMissing);  // would overflow
+  EXPECT_EQ(large, largest);
+  double missing = kMissing;
+  EXPECT_EQ(Accumulate(missing, 1.0), kMissing);
+  EXPECT_EQ(missing, kMissing);
 }
 
 // ---------------------------------------------------------------------------
