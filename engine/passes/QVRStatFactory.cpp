@@ -161,11 +161,7 @@ struct QVRStatFactory::Passes {
       const QVRSparseRow* waiting = nullptr;
       double waitingEta = 0.0;
       const auto add = [&](const QVRSparseRow& row, double eta, double mu) __attribute__((always_inline)) {
-        const auto gatherRow = [this, &row, &pass]() -> const QVRCompactRow& {
-          fX.Gather(row, pass.fSet);
-          return fX;
-        };
-        Count(AddRecordAt(row, gatherRow, pass, eta, mu, link, variance, logLike));
+        Count(AddRecordAt(row, pass, eta, mu, link, variance, logLike));
       };
       forEachRow([&](const QVRSparseRow& row) __attribute__((always_inline)) {
         if (row.fbInvalid) {
@@ -208,10 +204,10 @@ struct QVRStatFactory::Passes {
     bool AddRecord(const QVRSparseRow& row, const Passes& pass, const Link& link, const Variance& variance,
                    LogLike& logLike);
     // The terms of a record whose mean μ = g⁻¹(η) the link formed (with a
-    // usable value); gatherRow() gives its design values at compact indices.
-    template <class GatherRow, class Link, class Variance, class LogLike>
-    [[gnu::always_inline]] inline bool AddRecordAt(const QVRRowResponse& row, const GatherRow& gatherRow, const Passes& pass, double eta, double mu,
-                     const Link& link, const Variance& variance, LogLike& logLike);
+    // usable value).
+    template <class Link, class Variance, class LogLike>
+    [[gnu::always_inline]] inline bool AddRecordAt(const QVRSparseRow& row, const Passes& pass, double eta, double mu,
+                                                   const Link& link, const Variance& variance, LogLike& logLike);
 
     enum class Kind { Other, PoissonLog, BinomialLogit, NormalIdentity };
     Kind fKind = Kind::Other;
@@ -422,17 +418,13 @@ bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, 
   uint32_t linkStatus = 0;
   const double mu = link.InverseLink(eta, &linkStatus);
   if (!IsUsableLinkValue(mu, linkStatus)) return false;
-  auto gatherRow = [this, &row, &pass]() -> const QVRCompactRow& {
-    fX.Gather(row, pass.fSet);
-    return fX;
-  };
-  return AddRecordAt(row, gatherRow, pass, eta, mu, link, variance, logLike);
+  return AddRecordAt(row, pass, eta, mu, link, variance, logLike);
 }
 
-template <class GatherRow, class Link, class Variance, class LogLike>
-inline bool QVRStatFactory::Passes::LikelihoodSlot::AddRecordAt(const QVRRowResponse& row, const GatherRow& gatherRow,
-                                                         const Passes& pass, double eta, double mu, const Link& link,
-                                                         const Variance& variance, LogLike& logLike) {
+template <class Link, class Variance, class LogLike>
+inline bool QVRStatFactory::Passes::LikelihoodSlot::AddRecordAt(const QVRSparseRow& row, const Passes& pass, double eta,
+                                                                double mu, const Link& link, const Variance& variance,
+                                                                LogLike& logLike) {
   const QVRStatFactory& owner = fOwner;
   const double phi = pass.fPhi;
   const double f = row.fFreqWeight;
@@ -469,8 +461,9 @@ inline bool QVRStatFactory::Passes::LikelihoodSlot::AddRecordAt(const QVRRowResp
       // g″ = −1/μ² is (μ > 0 and 1/μ² finite: μ from the link's bound on),
       // and φ > 0.
       if (!(mu >= fSmallestLogMean) || !(phi > 0.0)) return false;
+      fX.Gather(row, pass.fSet);
       const double a = pass.DivideByPhi(f * omega);
-      fSums.AddGradientAndRankOne(gatherRow(), a * (y - mu), a * mu);
+      fSums.AddGradientAndRankOne(fX, a * (y - mu), a * mu);
       return true;
     }
   }
@@ -493,7 +486,7 @@ inline bool QVRStatFactory::Passes::LikelihoodSlot::AddRecordAt(const QVRRowResp
     if (MCMV::IsMissing(extraD1) || MCMV::IsMissing(extraD2)) return binomialValid;
   }
 
-  const QVRCompactRow& x = gatherRow();
+  fX.Gather(row, pass.fSet);
   const double fw = f * omega;
   const double residual = y - mu;
   // r = 1/(φ V g′): the gradient term is f ω (y − μ) r and the expected
@@ -502,7 +495,7 @@ inline bool QVRStatFactory::Passes::LikelihoodSlot::AddRecordAt(const QVRRowResp
   const double r = 1.0 / (phi * v * g1);
   double w = fw * r / g1;
   if (pass.fbObserved) w += fw * residual * (dv * g1 + v * g2) * r / (v * g1 * g1);
-  fSums.AddGradientAndRankOne(x, fw * residual * r, w);
+  fSums.AddGradientAndRankOne(fX, fw * residual * r, w);
   if (extra) {
     // Cross terms of β with log φ or log k. Those proportional to y − μ have
     // expectation 0 (β and the ancillary parameter are orthogonal), and the
@@ -526,7 +519,7 @@ inline bool QVRStatFactory::Passes::LikelihoodSlot::AddRecordAt(const QVRRowResp
       c = fw * mu / phi;
     }
     fSums.AddExtraGradient(extraD1);
-    fSums.AddExtra(x, -c, -extraD2);
+    fSums.AddExtra(fX, -c, -extraD2);
   }
   return true;
 }
