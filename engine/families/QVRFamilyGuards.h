@@ -16,11 +16,8 @@ namespace QVRFamilyGuards {
 inline constexpr double kMissing = MCMV::gMissingValue;
 inline constexpr double kHalfLogTwoPi = 0.9189385332046728; // log(2 pi)/2
 
-// A finite double that is not the missing value: the missing value being
-// the lowest finite double, the doubles strictly above it and at most the
-// largest one (NaN fails both comparisons).
-static_assert(MCMV::gMissingValue == std::numeric_limits<double>::lowest());
-inline bool Usable(double x) { return x > MCMV::gMissingValue && x <= std::numeric_limits<double>::max(); }
+// A finite double that is not the missing value.
+inline bool Usable(double x) { return std::isfinite(x) && !MCMV::IsMissing(x); }
 
 // The value itself when usable, else the missing value.
 inline double Checked(double x) { return Usable(x) ? x : kMissing; }
@@ -37,10 +34,15 @@ inline double LnGamma(double x) { return MCDistFun::vexadnlgam(x); }
 // Adds a record's contribution to a running sum and returns the new sum. An
 // unusable contribution, a sum that is already missing, or a sum that would
 // overflow leaves the sum as it is and returns the missing value.
+// (The usable values being the doubles strictly above the missing value, the
+// lowest double, and at most the largest one, the checks of the per-record
+// path are one comparison on each side.)
+static_assert(MCMV::gMissingValue == std::numeric_limits<double>::lowest());
 inline double Accumulate(double& sum, double term) {
-  if (!Usable(term) || MCMV::IsMissing(sum)) return kMissing;
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  if (!(term > kMissing && term <= kLargest) || MCMV::IsMissing(sum)) return kMissing;
   const double next = sum + term;
-  if (!Usable(next)) return kMissing;
+  if (!(next > kMissing && next <= kLargest)) return kMissing;
   sum = next;
   return sum;
 }

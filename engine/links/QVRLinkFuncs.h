@@ -7,7 +7,6 @@
 
 #include "engine/links/QVRLinkGuards.h"
 #include "engine/links/QVRLinkFunc.h"
-#include "host/math/MCExp.h"
 
 // g = mu, g^-1 = eta; g' = 1, g'' = 0. dom: everything.
 class QVRLinkIdentity final : public IQVRLinkFunc {
@@ -187,15 +186,11 @@ inline double QVRLinkLog::Link(double mu, uint32_t* status) const {
   return Result(std::log(mu), status);
 }
 
-// The exponential's fast path is the link's range of η with a positive mean
-// (the likelihood pass forms means there two at a time, MCExp::Exp2).
-static_assert(MCExp::kExpFastLower == QVRLinkGuards::kExpLower && MCExp::kExpFastUpper == QVRLinkGuards::kExpUpper);
-
 inline double QVRLinkLog::InverseLink(double eta, uint32_t* status) const {
   using namespace QVRLinkGuards;
   if (std::isnan(eta)) return Fail(status, kLinkOutsideDomain);
   if (eta > kExpUpper) return Fail(status, kLinkNumericalFailure);
-  const double mu = eta < kExpLower ? 0.0 : MCExp::Exp(eta);
+  const double mu = eta < kExpLower ? 0.0 : std::exp(eta);
   return RangeChecked(mu, mu >= 0.0, status);
 }
 

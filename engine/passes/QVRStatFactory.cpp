@@ -7,6 +7,7 @@
 #include "engine/design/QVRDesignMatrix.h"
 #include "engine/families/QVRLogLikeTweedie.h"
 #include "engine/links/QVRLinkFuncs.h"
+#include "engine/links/QVRLinkGuards.h"
 #include "engine/settings/QVRSettings.h"
 #include "engine/passes/QVRChunkedPass.h"
 #include "engine/passes/QVRLikelihoodSums.h"
@@ -32,6 +33,10 @@ bool Is(const QVRStatFactoryFamily& family) {
 // The Poisson log-likelihood under the log link (their own classes).
 template <class Link, class LogLike>
 constexpr bool kIsPoissonLog = std::is_same_v<Link, QVRLinkLog> && std::is_same_v<LogLike, QVRLogLikePoisson>;
+
+// The exponential's fast path is the log link's range of η with a positive
+// mean: off it the link's own answer (0, or a failure) holds.
+static_assert(MCExp::kExpFastLower == QVRLinkGuards::kExpLower && MCExp::kExpFastUpper == QVRLinkGuards::kExpUpper);
 
 } // namespace
 
@@ -147,12 +152,15 @@ struct QVRStatFactory::Passes {
       }
     }
     // The Poisson model under the log link: the means of two records at a
-    // time (MCExp::Exp2, the link's own exponential, bit for bit), the terms
-    // of each record then added in record order as AddRecord adds them. A
-    // record waits for its partner (its row stays as it is until the next
-    // row has been added: QVRRowPass); one whose η is off the exponential's
-    // fast path (μ = 0 below it, the link's failure above it or at NaN) is
-    // added alone, after the one that waits.
+    // time (MCExp::Exp2), the terms of each record then added in record
+    // order as AddRecord adds them. Every mean of η on the exponential's fast
+    // path comes from MCExp, paired or alone, so that which records are
+    // paired changes no bit; it is the C library's exp (which the link uses)
+    // but for the last bit of about one mean in a thousand. A record waits
+    // for its partner (its row stays as it is until the next row has been
+    // added: QVRRowPass); one whose η is off the fast path (μ = 0 below it,
+    // the link's failure above it or at NaN) goes through the link, after
+    // the one that waits.
     template <class ForEachRow, class Link, class Variance, class LogLike>
     void AddPoissonLogRows(const ForEachRow& forEachRow, const Link& link, const Variance& variance,
                            LogLike& logLike) {

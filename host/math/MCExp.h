@@ -1,6 +1,7 @@
-// The exponential function of the log link: e^x by table and polynomial,
-// inlined into the per-record code, for one argument or for two at once
-// (the likelihood pass forms the means of two records side by side).
+// An exponential function for the per-record code of the data passes: e^x
+// by table and polynomial, inlined, for one argument or for two at once (the
+// likelihood pass of the Poisson model under the log link forms the means of
+// two records side by side).
 //
 // e^x = 2^m · 2^(j/128) · e^r, with x = (128m + j) ln 2/128 + r and
 // |r| <= ln 2/256. The table holds 2^(j/128) to more than double precision
