@@ -164,12 +164,21 @@ struct QVRStatFactory::Passes {
     template <class ForEachRow, class Link, class Variance, class LogLike>
     void AddPoissonLogRows(const ForEachRow& forEachRow, const Link& link, const Variance& variance,
                            LogLike& logLike) {
+      if (IsUsualPass()) {
+        AddPoissonLogRowsOf<true>(forEachRow, link, variance, logLike);
+      } else {
+        AddPoissonLogRowsOf<false>(forEachRow, link, variance, logLike);
+      }
+    }
+    template <bool kUsual, class ForEachRow, class Link, class Variance, class LogLike>
+    void AddPoissonLogRowsOf(const ForEachRow& forEachRow, const Link& link, const Variance& variance,
+                           LogLike& logLike) {
       const Passes& pass = *fOwner.fpPasses;
       const MCExp::Table& table = MCExp::GetTable();
       const QVRSparseRow* waiting = nullptr;
       double waitingEta = 0.0;
       const auto add = [&](const QVRSparseRow& row, double eta, double mu) __attribute__((always_inline)) {
-        Count(AddRecordAt(row, pass, eta, mu, link, variance, logLike));
+        Count(AddRecordAt<kUsual>(row, pass, eta, mu, link, variance, logLike));
       };
       forEachRow([&](const QVRSparseRow& row) __attribute__((always_inline)) {
         if (row.fbInvalid) {
@@ -211,9 +220,17 @@ struct QVRStatFactory::Passes {
     template <class Link, class Variance, class LogLike>
     bool AddRecord(const QVRSparseRow& row, const Passes& pass, const Link& link, const Variance& variance,
                    LogLike& logLike);
+    // Whether the pass is the usual one of a fit: derivatives with the
+    // expected information, no extra parameter, no non-kernel sum, φ > 0.
+    bool IsUsualPass() const {
+      const Passes& pass = *fOwner.fpPasses;
+      return !pass.fbLLOnly && !pass.fbObserved && !fOwner.HasExtraParameter() && !fOwner.fbNonKernel &&
+             pass.fPhi > 0.0;
+    }
     // The terms of a record whose mean μ = g⁻¹(η) the link formed (with a
-    // usable value).
-    template <class Link, class Variance, class LogLike>
+    // usable value). kUsual: the pass is known to be the usual one
+    // (IsUsualPass), whose checks are then left out of the record's code.
+    template <bool kUsual = false, class Link, class Variance, class LogLike>
     [[gnu::always_inline]] inline bool AddRecordAt(const QVRSparseRow& row, const Passes& pass, double eta, double mu,
                                                    const Link& link, const Variance& variance, LogLike& logLike);
 
@@ -429,7 +446,7 @@ bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, 
   return AddRecordAt(row, pass, eta, mu, link, variance, logLike);
 }
 
-template <class Link, class Variance, class LogLike>
+template <bool kUsual, class Link, class Variance, class LogLike>
 inline bool QVRStatFactory::Passes::LikelihoodSlot::AddRecordAt(const QVRSparseRow& row, const Passes& pass, double eta,
                                                                 double mu, const Link& link, const Variance& variance,
                                                                 LogLike& logLike) {
@@ -460,15 +477,15 @@ inline bool QVRStatFactory::Passes::LikelihoodSlot::AddRecordAt(const QVRSparseR
     kernel = logLike.AddKernel(y, mu, f, omega);
   }
   if (MCMV::IsMissing(kernel)) return binomialValid;
-  if (owner.fbNonKernel) logLike.AddNonKernel(y, f, omega, row.fTrials, binomialSingle ? y : row.fEvents);
-  if (pass.fbLLOnly) return true;
+  if (!kUsual && owner.fbNonKernel) logLike.AddNonKernel(y, f, omega, row.fTrials, binomialSingle ? y : row.fEvents);
+  if (!kUsual && pass.fbLLOnly) return true;
 
   if constexpr (kPoissonLog) {
-    if (!pass.fbObserved && !owner.HasExtraParameter()) {
+    if (kUsual || (!pass.fbObserved && !owner.HasExtraParameter())) {
       // The general checks: V = μ > 0 and g′ = 1/μ usable hold whenever
       // g″ = −1/μ² is (μ > 0 and 1/μ² finite: μ from the link's bound on),
       // and φ > 0.
-      if (!(mu >= fSmallestLogMean) || !(phi > 0.0)) return false;
+      if (!(mu >= fSmallestLogMean) || !(kUsual || phi > 0.0)) return false;
       fX.Gather(row, pass.fSet);
       const double a = pass.DivideByPhi(f * omega);
       fSums.AddGradientAndRankOne(fX, a * (y - mu), a * mu);
