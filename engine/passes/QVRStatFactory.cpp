@@ -101,6 +101,10 @@ struct QVRStatFactory::Passes {
     // (chosen once per chunk).
     template <class ForEachRow>
     void AddRows(const ForEachRow& forEachRow) {
+      if (fpMultinomial) {
+        AddMultinomialRows(forEachRow);
+        return;
+      }
       const QVRStatFactoryFamily& family = fOwner.fFamily;
       switch (fKind) {
         case Kind::PoissonLog:
@@ -130,16 +134,20 @@ struct QVRStatFactory::Passes {
         return;
       }
       forEachRow([&](const QVRSparseRow& row) {
+        Count(!row.fbInvalid && AddRecord(row, pass, link, variance, logLike));
+      });
+    }
+    // The ordinal multinomial model (which has no variance function).
+    template <class ForEachRow>
+    void AddMultinomialRows(const ForEachRow& forEachRow) {
+      const Passes& pass = *fOwner.fpPasses;
+      forEachRow([&](const QVRSparseRow& row) {
         bool valid = false;
-        if (row.fbInvalid) {
-          valid = false;
-        } else if (fpMultinomial) {
+        if (!row.fbInvalid) {
           fX.Gather(row, pass.fSet);
           const double location = row.fOffset + row.Dot(pass.fvPsi.data());
           valid = fpMultinomial->Add(row, location, fX, pass.fvPsi.data(), pass.fPhi, !pass.fbObserved,
                                      pass.fbLLOnly, fSums);
-        } else {
-          valid = AddRecord(row, pass, link, variance, logLike);
         }
         Count(valid);
       });
