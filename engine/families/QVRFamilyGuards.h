@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cmath>
-#include <limits>
 #include <ostream>
 #include <string_view>
 
@@ -34,15 +33,10 @@ inline double LnGamma(double x) { return MCDistFun::vexadnlgam(x); }
 // Adds a record's contribution to a running sum and returns the new sum. An
 // unusable contribution, a sum that is already missing, or a sum that would
 // overflow leaves the sum as it is and returns the missing value.
-// (The usable values being the doubles strictly above the missing value, the
-// lowest double, and at most the largest one, the checks of the per-record
-// path are one comparison on each side.)
-static_assert(MCMV::gMissingValue == std::numeric_limits<double>::lowest());
 inline double Accumulate(double& sum, double term) {
-  constexpr double kLargest = std::numeric_limits<double>::max();
-  if (!(term > kMissing && term <= kLargest) || MCMV::IsMissing(sum)) return kMissing;
+  if (!Usable(term) || MCMV::IsMissing(sum)) return kMissing;
   const double next = sum + term;
-  if (!(next > kMissing && next <= kLargest)) return kMissing;
+  if (!Usable(next)) return kMissing;
   sum = next;
   return sum;
 }

@@ -197,13 +197,7 @@ struct QVRStatFactory::Passes {
         if (!MCExp::IsOnFastPath(eta)) {
           if (waiting != nullptr) add(*waiting, waitingEta, MCExp::ExpFast(waitingEta, table));
           waiting = nullptr;
-          uint32_t linkStatus = 0;
-          const double mu = link.InverseLink(eta, &linkStatus);
-          if (IsUsableLinkValue(mu, linkStatus)) {
-            add(row, eta, mu);
-          } else {
-            Count(false);
-          }
+          Count(AddRecord(row, pass, link, variance, logLike));
           return;
         }
         if (waiting == nullptr) {
