@@ -31,7 +31,11 @@ OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostrea
                "on a CSV data file.",
                "korvel"};
   app.get_formatter()->column_width(30);
-  app.add_option("--data", o.fDataPath, "The data file (CSV with a header row)")->required()->type_name("FILE.csv");
+  // --data is checked after the parse rather than declared required: the
+  // option parser checks requirements before it looks at unknown options, and
+  // "korvel --bogus" would be told that --data is missing instead of hearing
+  // about --bogus.
+  app.add_option("--data", o.fDataPath, "The data file (CSV with a header row) (required)")->type_name("FILE.csv");
   app.add_option("--dictionary", o.fDictionaryPath, "The data dictionary (JSON): types, labels, value labels, "
                                                     "missing values, measurement levels")
       ->type_name("FILE.json");
@@ -78,6 +82,12 @@ OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostrea
       return {std::nullopt, 0};
     }
     err << "Error: " << e.what() << "\nRun 'korvel --help' for the options.\n";
+    return {std::nullopt, kUsageError};
+  }
+
+  if (o.fDataPath.empty()) {
+    err << "Error: --data is required: name the data file with --data FILE.csv.\n"
+           "Run 'korvel --help' for the options.\n";
     return {std::nullopt, kUsageError};
   }
 

@@ -176,6 +176,21 @@ INSTANTIATE_TEST_SUITE_P(
                                                 "it in --na-values)."},
         ErrorCase{"a,b\n1,2\n3,inf\n-1e999,4\n5,x\n", "data.csv, line 4, variable a: the number -1e999 is out of "
                                                       "range (no value can exceed about 1.8e308 in magnitude)."},
+        // old Mac OS line ends (CR alone): said as such, not as a bad name
+        ErrorCase{"low,age,lwt\r0,19,182\r1,33,155\r",
+                  "data.csv: the lines of the file end with a carriage return alone (the line end of old Mac OS "
+                  "files); lines must end with LF or CR LF. Convert the file first (for example: tr '\\r' '\\n' "
+                  "< data.csv > converted.csv)."},
+        // a NUL byte: located, whether the column would be a number or text
+        ErrorCase{std::string("x,y\n1,2\n3,4\0\n", 13),
+                  "data.csv, line 3, variable y: the value holds a NUL byte (byte 2 is 0x00); a CSV data file is "
+                  "UTF-8 text without NUL bytes (is it a binary file, or text saved as UTF-16?)."},
+        ErrorCase{std::string("s,n\nab,1\na\0b,2\n", 15),
+                  "data.csv, line 3, variable s: the value holds a NUL byte (byte 2 is 0x00); a CSV data file is "
+                  "UTF-8 text without NUL bytes (is it a binary file, or text saved as UTF-16?)."},
+        ErrorCase{std::string("a,\0b\n1,2\n", 9),
+                  "data.csv, line 1, column 2: the variable name holds a NUL byte (byte 1 is 0x00); a CSV data "
+                  "file is UTF-8 text without NUL bytes (is it a binary file, or text saved as UTF-16?)."},
         ErrorCase{"s\n" + std::string(32768, 'x') + "\n",
                   "data.csv, line 2, variable s: the value is 32768 bytes long, more than a string variable can hold "
                   "(32767)."}),

@@ -71,6 +71,30 @@ std::string Shown(std::string_view text) {
   return head.size() < text.size() ? out + "..." : out;
 }
 
+// A carriage return that no line feed follows: the line end of old Mac OS
+// files, which the scanner reads as text inside a field.
+bool HasLoneCarriageReturn(std::string_view text) {
+  for (std::size_t p = text.find('\r'); p != std::string_view::npos; p = text.find('\r', p + 1)) {
+    if (p + 1 == text.size() || text[p + 1] != '\n') return true;
+  }
+  return false;
+}
+
+std::string LoneCarriageReturnProblem(const std::string& path) {
+  return fmt::format("{}: the lines of the file end with a carriage return alone (the line end of old Mac OS "
+                     "files); lines must end with LF or CR LF. Convert the file first (for example: "
+                     "tr '\\r' '\\n' < {} > converted.csv).",
+                     path, path);
+}
+
+// A NUL byte has no place in a text file: one in a field means a binary file,
+// or text in UTF-16 or UTF-32, read as bytes.
+std::string NulByteProblem(std::size_t at) {
+  return fmt::format("the value holds a NUL byte (byte {} is 0x00); a CSV data file is UTF-8 text without NUL "
+                     "bytes (is it a binary file, or text saved as UTF-16?)",
+                     at + 1);
+}
+
 std::string Plural(long long n, std::string_view one, std::string_view many) {
   return fmt::format("{} {}", n, n == 1 ? one : many);
 }
@@ -120,6 +144,12 @@ FileResult<std::vector<std::string>> ScanHeader(CsvTokenizer& tokenizer, const s
                                          ScanProblem(tokenizer.Error())));
     const std::string_view name = TrimName(field.fText);
     const std::string where = fmt::format("{}, line {}, column {}", path, field.fLine, column);
+    if (HasLoneCarriageReturn(name)) return Result::Failure(LoneCarriageReturnProblem(path));
+    if (const std::size_t nul = name.find('\0'); nul != std::string_view::npos)
+      return Result::Failure(fmt::format("{}: the variable name holds a NUL byte (byte {} is 0x00); a CSV data file "
+                                         "is UTF-8 text without NUL bytes (is it a binary file, or text saved as "
+                                         "UTF-16?).",
+                                         where, nul + 1));
     if (const std::size_t bad = FindInvalidUtf8(name); bad != std::string_view::npos)
       return Result::Failure(fmt::format("{}: {}.", where, Utf8Problem(name, bad, "the variable name")));
     if (name.empty() && column == 1 && !field.fbEndsRecord) {
@@ -246,6 +276,10 @@ void CsvDataReader::NoteNumberShape(ColumnState& state, std::string_view text) {
 
 bool CsvDataReader::TakeString(ColumnState& state, int column, const CsvField& field, std::string& error) {
   const std::string_view text = field.fText;
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    error = fmt::format("{}: {}.", Where(field.fLine, column), NulByteProblem(nul));
+    return false;
+  }
   if (const std::size_t bad = FindInvalidUtf8(text); bad != std::string_view::npos) {
     error = fmt::format("{}: {}.", Where(field.fLine, column), Utf8Problem(text, bad, "the value"));
     return false;
@@ -290,6 +324,10 @@ bool CsvDataReader::TakeNumber(ColumnState& state, int column, const CsvField& f
     state.fvNumbers.push_back(value);
     NoteNumberShape(state, text);
     return true;
+  }
+  if (const std::size_t nul = field.fText.find('\0'); nul != std::string_view::npos) {
+    error = fmt::format("{}: {}.", Where(field.fLine, column), NulByteProblem(nul));
+    return false;
   }
   if (const std::size_t bad = FindInvalidUtf8(field.fText); bad != std::string_view::npos) {
     error = fmt::format("{}: {}.", Where(field.fLine, column), Utf8Problem(field.fText, bad, "the value"));
