@@ -10,6 +10,8 @@
 #include "frontend/driver/KVLRecordData.h"
 #include "frontend/driver/KVLRecordDump.h"
 #include "host/procedure/data/IndependentDataStore.h"
+#include "host/procedure/output/BpComposite.h"
+#include "host/procedure/output/BpError.h"
 #include "frontend/tables/KVLTableCaseProcessing.h"
 #include "frontend/tables/KVLTableCorrelatedData.h"
 #include "frontend/tables/KVLTableCovariances.h"
@@ -46,6 +48,39 @@ using QVR::ErrorCode;
 using QVR::QVRStatus;
 
 namespace {
+
+// "id = 7, center = 1": the values of the data row in the record columns.
+std::string ShownValues(const KVLProcAdapter& adapter, const std::vector<int>& columns, long long row) {
+  const IndependentDataStore& data = adapter.GetData();
+  std::string out;
+  for (const int c : columns) {
+    const int v = adapter.GetVarSpecs().GetVEXAVarIndex(c);
+    const VEXA_Variable* variable = data.GetVariable(v);
+    if (variable == nullptr) continue;
+    const OBS value = variable->IsNumeric() ? OBS::Numeric(data.GetNumericValue(row, v))
+                                            : OBS::String(std::string(data.GetStringValue(row, v)));
+    const BpSplitValue shown = BpSplitValue::Of(*variable, value);
+    if (!out.empty()) out += ", ";
+    out += shown.fVariable + " = " + shown.fValue;
+  }
+  return out;
+}
+
+// Two cases of one subject with the same within-subject values: which ones
+// (case numbers count the data file's cases from 1).
+void ReportRepeatedCases(KVLProcAdapter& adapter, int split, const KVLRecordLayout& layout, bool sorted,
+                         IMessageSink& sink, const ITextCatalogue* catalogue) {
+  const auto pair =
+      adapter.FindRepeatedCases(split, layout.GetSubjectColumns(), layout.GetWithinSubjectColumns(), !sorted);
+  if (!pair) return;
+  BpComposite note("Cases ^1 and ^2 of the data file belong to the same subject (^3) and have the same "
+                   "within-subject values (^4).");
+  note.Add(std::to_string(pair->first + 1))
+      .Add(std::to_string(pair->second + 1))
+      .Add(ShownValues(adapter, layout.GetSubjectColumns(), pair->second))
+      .Add(ShownValues(adapter, layout.GetWithinSubjectColumns(), pair->second));
+  BpError(sink, catalogue, MessageLevel::Note).Show(note.Finish());
+}
 
 // The iteration listeners by the counter they hand to the host.
 enum HistoryRole : int { kMainHistory = 0, kPLCIHistory = 1, kTypeIHistory = 2, kTypeIIIHistory = 3 };
@@ -161,6 +196,7 @@ void KVLDriverRun::FirstPass() {
     if (!IsSplitFile() && nUsed == 0) {
       split.fStatus = QVRStatus(ErrorCode::NoValidRecords, false);
       fAdaptMessages.NoValidCases();
+      fAdaptMessages.CasesLeftOut(fpAdapter->TallyMissing(fpIter->GetSplitNumber()), nullptr);
       continue;
     }
     KVLSplitSetup setup = fpAdapter->SetupSplit(KVLAdapterMessages{fMessages, fParser, fProcedure.GetCatalogue()});
@@ -187,6 +223,8 @@ void KVLDriverRun::CreateComponent(Split& split) {
     } else {
       fAdaptMessages.NoValidCases();
     }
+    fAdaptMessages.CasesLeftOut(fpAdapter->TallyMissing(fpIter->GetSplitNumber()),
+                                IsSplitFile() ? &split.fvSplitValues : nullptr);
     split.fStatus = QVRStatus(ErrorCode::NoValidRecords, false);
     return;
   }
@@ -259,6 +297,9 @@ bool KVLDriverRun::CheckInitialValues(Split& split) {
   if (status.IsError()) {
     split.fStatus = status;
     fStatusMessages.ReportStatus(status, Details(split));
+    if (status.HasCode(ErrorCode::CasesWithSameSubjWS))
+      ReportRepeatedCases(*fpAdapter, fpIter->GetSplitNumber(), fLayout, split.fpSettings->GetSorted(), fMessages,
+                          fProcedure.GetCatalogue());
     return false;
   }
   const int nParameters = static_cast<int>(split.fpComponent->GetRegrParameters().size());
@@ -276,12 +317,24 @@ bool KVLDriverRun::CheckInitialValues(Split& split) {
   } else {
     split.fvInitialValues = values;
   }
+  const bool listLength = !fpInitialValues && !(fNInitialValuesExpected >= 0 && expected != fNInitialValuesExpected) &&
+                          static_cast<int>(values.size()) != expected;
   fNInitialValuesExpected = expected;
   if (problem == nullptr) return true;
   // The values are the command's: no group can be fitted from them.
   split.fStatus = QVRStatus(ErrorCode::InitialParameterNumberInvalid, false);
   fRunStatus = split.fStatus;
   fParser.GenericError(problem);
+  if (listLength) {
+    // How many values the list needs, and for what.
+    BpComposite need(withScale ? "The model needs ^1 initial values: one per parameter in the order of the "
+                                 "Parameter Estimates table (^2, redundant ones included), then the scale; the "
+                                 "list has ^3."
+                               : "The model needs ^1 initial values: one per parameter in the order of the "
+                                 "Parameter Estimates table, redundant ones included; the list has ^3.");
+    need.Add(std::to_string(expected)).Add(std::to_string(nParameters)).Add(std::to_string(values.size()));
+    BpError(fMessages, fProcedure.GetCatalogue(), MessageLevel::Note).Show(need.Finish());
+  }
   return false;
 }
 
@@ -370,6 +423,9 @@ void KVLDriverRun::Fit(Split& split) {
   }
   if (split.fStatus.IsError()) {
     fStatusMessages.ReportStatus(split.fStatus, Details(split));
+    if (split.fStatus.HasCode(ErrorCode::CasesWithSameSubjWS))
+      ReportRepeatedCases(*fpAdapter, fpIter->GetSplitNumber(), fLayout, settings.GetSorted(), fMessages,
+                          fProcedure.GetCatalogue());
   } else {
     split.fbFitted = component.IsModelBuilt();
     if (split.fbFitted) ExportModel(split);

@@ -186,6 +186,15 @@ bool KVLStatusMessages::ReportStatus(const QVRStatus& status, const KVLStatusDet
     case Argument::Link: args.push_back(linkName); break;
   }
   Issue(level, std::string(text->fPlain), std::string(text->fSplit), args);
+  if (status.HasCode(ErrorCode::CorrFixedNumberMismatch) && status.GetIntParam(2) > 0) {
+    // The count the list must have: one value per pair of measurements.
+    Issue(MessageLevel::Note,
+          "The working correlation has ^1 measurements, so CORRTYPE=FIXED needs ^2 values (its lower triangle, row "
+          "by row); the list has ^3.",
+          "",
+          {std::to_string(status.GetIntParam(2)), std::to_string(status.GetIntParam(0)),
+           std::to_string(status.GetIntParam(1))});
+  }
   return text->fbEstimatesShown && status.IsWarning();
 }
 

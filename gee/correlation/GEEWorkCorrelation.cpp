@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/settings/QVRSettings.h"
 #include "gee/correlation/GEEWorkCorrForMultinomial.h"
@@ -268,8 +269,14 @@ QVRStatus& GEEWorkCorrelation::Unstructured(QVRStatus& status, std::span<const d
 QVRStatus& GEEWorkCorrelation::Fixed(QVRStatus& status, const std::vector<double>& values, MCSymMatrix& r) {
   status = QVRStatus();
   const int64_t t = fNPositions;
-  if (static_cast<int64_t>(values.size()) != t * (t - 1) / 2)
-    return status = QVRStatus(ErrorCode::CorrFixedNumberMismatch, false);
+  if (static_cast<int64_t>(values.size()) != t * (t - 1) / 2) {
+    // The message says how many values the measurements call for.
+    status = QVRStatus(ErrorCode::CorrFixedNumberMismatch, false);
+    status.SetIntParam(0, static_cast<int32_t>(std::min<int64_t>(t * (t - 1) / 2, INT32_MAX)));
+    status.SetIntParam(1, static_cast<int32_t>(std::min<std::size_t>(values.size(), INT32_MAX)));
+    status.SetIntParam(2, fNPositions);
+    return status;
+  }
   for (const double v : values) {
     if (!(v >= 0.0 && v <= 1.0)) return status = QVRStatus(ErrorCode::CorrFixedNumberOutRange, false);
   }

@@ -187,10 +187,10 @@ TEST(DriverRun, CancellationReachesTheComponentsCancelObject) {
   EXPECT_TRUE(late.IsStopped());
 }
 
-TEST(DriverRun, NoValidCaseIsANoteAndAFailedRun) {
+TEST(DriverRun, NoValidCaseIsAnErrorAndAFailedRun) {
   const RunOutput out = RunCommand("y,x\n", "KORVEL y WITH x /MODEL x.");
   EXPECT_EQ(out.fOutcome, KVLRunOutcome::Failed);
-  EXPECT_EQ(out.CountMessages(MessageLevel::Note, "There are no valid cases"), 1) << out.Describe();
+  EXPECT_EQ(out.CountMessages(MessageLevel::Error, "There are no valid cases"), 1) << out.Describe();
   EXPECT_EQ(out.CountTables("ParameterEstimates"), 0);
 }
 

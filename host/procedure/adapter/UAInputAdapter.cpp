@@ -1,6 +1,7 @@
 #include "host/procedure/adapter/UAInputAdapter.h"
 
 #include <cmath>
+#include <map>
 
 #include "host/math/MCMV.h"
 #include "host/procedure/data/IndependentDataStore.h"
@@ -274,6 +275,77 @@ UACaseStatus UAInputAdapter::EncodeCase(long long row, std::span<double> values,
     }
   }
   return UACaseStatus::Valid;
+}
+
+UAMissingTally UAInputAdapter::TallyMissing(int split) const {
+  UAMissingTally tally;
+  if (!fbReadable || split < 0 || split >= GetSplitCount()) return tally;
+  // One entry per variable, though a variable may fill several record columns.
+  std::vector<int> entryOf(fvColumns.size(), -1);
+  std::vector<int> variables;
+  for (std::size_t col = 0; col < fvColumns.size(); ++col) {
+    const ColumnReader& c = fvColumns[col];
+    if (c.fKind == UAVarKind::FrequencyWeight) continue;
+    for (std::size_t e = 0; e < variables.size() && entryOf[col] < 0; ++e) {
+      if (variables[e] == c.fVEXAIndex) entryOf[col] = static_cast<int>(e);
+    }
+    if (entryOf[col] < 0) {
+      entryOf[col] = static_cast<int>(variables.size());
+      variables.push_back(c.fVEXAIndex);
+      tally.fvNMissing.emplace_back(fData.GetVariable(c.fVEXAIndex)->GetName().str(), 0);
+    }
+  }
+  const int weight = fSpecs.GetWeightRecIndex();
+  for (long long row = GetSplitBegin(split); row < GetSplitEnd(split); ++row) {
+    ++tally.fNCases;
+    if (weight >= 0) {
+      const ColumnReader& c = fvColumns[static_cast<std::size_t>(weight)];
+      const double w = c.fbString ? MCMV::gMissingValue : fData.GetNumericValue(row, c.fVEXAIndex);
+      if (c.fbString || c.IsMissing(w) || !(std::round(w) >= 1.0) || std::isinf(w)) {
+        ++tally.fNBadWeight;
+        continue;
+      }
+    }
+    for (std::size_t col = 0; col < fvColumns.size(); ++col) {
+      const ColumnReader& c = fvColumns[col];
+      if (c.fKind == UAVarKind::FrequencyWeight) continue;
+      bool missing = false;
+      if (c.fbString) {
+        // A string variable read as a number has no usable value.
+        missing = c.fKind == UAVarKind::Scale || c.IsMissing(TrimRight(fData.GetStringValue(row, c.fVEXAIndex)));
+      } else {
+        missing = c.IsMissing(fData.GetNumericValue(row, c.fVEXAIndex));
+      }
+      if (missing) ++tally.fvNMissing[static_cast<std::size_t>(entryOf[col])].second;
+    }
+  }
+  return tally;
+}
+
+std::optional<std::pair<long long, long long>> UAInputAdapter::FindRepeatedCases(int split,
+                                                                                  const std::vector<int>& key,
+                                                                                  const std::vector<int>& within,
+                                                                                  bool runsOnly) {
+  if (split < 0 || split >= GetSplitCount()) return std::nullopt;
+  SetCurrentSplit(split);
+  BeginPass();
+  std::vector<double> values(fvColumns.size(), 0.0);
+  std::map<std::vector<double>, long long> seen;  // key and within values -> first row
+  std::vector<double> runKey;
+  std::vector<double> both;
+  for (long long row = GetSplitBegin(split); row < GetSplitEnd(split); ++row) {
+    if (EncodeCase(row, values, false) != UACaseStatus::Valid) continue;
+    both.clear();
+    for (const int c : key) both.push_back(values[static_cast<std::size_t>(c)]);
+    if (runsOnly && both != runKey) {
+      seen.clear();
+      runKey = both;
+    }
+    for (const int c : within) both.push_back(values[static_cast<std::size_t>(c)]);
+    const auto [it, inserted] = seen.try_emplace(both, row);
+    if (!inserted) return std::pair{it->second, row};
+  }
+  return std::nullopt;
 }
 
 void UAInputAdapter::FinishCollection(const UASplitCounts& counts) {

@@ -21,9 +21,11 @@
 // allocates nothing once the split's categories are known.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/procedure/data/OBS.h"
@@ -54,6 +56,17 @@ struct UASplitCounts {
   // The same for the cases left out for a reason other than their weight
   // (missing values, the procedure's test): weighted, they are the excluded cases.
   double fSumWeightsExcluded = 0.0;
+};
+
+// Why the cases of one split group were left out, counted variable by
+// variable (a case with several missing values counts for each): what a
+// message says when no case of a group is left.
+struct UAMissingTally {
+  long long fNCases = 0;
+  long long fNBadWeight = 0;  // frequency weight missing, or rounding to 0 or less
+  // Per data-source variable read by the model (the weight apart), in the
+  // order of registration: its name and the cases with a missing value of it.
+  std::vector<std::pair<std::string, long long>> fvNMissing;
 };
 
 class UAInputAdapter {
@@ -116,6 +129,20 @@ class UAInputAdapter {
   bool IsCollected(int split) const;
   // The counts of a group's first complete pass (zero before it).
   const UASplitCounts& GetSplitCounts(int split) const;
+
+  // Counts, for the cases of a group that its weight does not drop, the
+  // missing values of each variable by the rules EncodeCase applies. A pass
+  // of its own, made only to explain a group left without cases.
+  UAMissingTally TallyMissing(int split) const;
+
+  // The first two cases of a group, as data rows in data order, that
+  // EncodeCase uses and that agree on every record column of `key` and of
+  // `within`; with `runsOnly`, only two cases of one run of consecutive
+  // cases with equal `key` values count. None when no two cases agree. A
+  // pass of its own (it raises the procedure's validity flags as any pass
+  // does), made only to name the cases in a message.
+  std::optional<std::pair<long long, long long>> FindRepeatedCases(int split, const std::vector<int>& key,
+                                                                   const std::vector<int>& within, bool runsOnly);
 
   // Resets the validity flags of a procedure's test; the pass iterator calls
   // it at the start of every split group.
