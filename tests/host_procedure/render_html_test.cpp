@@ -76,12 +76,58 @@ TEST(RenderHtml, SelfContainedPageWithGroupedColumns) {
                       "<th colspan=\"3\">Hypothesis Test</th></tr>\n"
                       "<tr><th>Lower</th><th>Upper</th><th>Wald Chi-Square</th><th>df</th><th>Sig.</th></tr>"),
             std::string::npos);
-  EXPECT_NE(html.find("<tr><th></th><th>[x=2]</th><td class=\"num\">0.000<sup>b</sup></td><td class=\"num\"></td>"),
+  EXPECT_NE(html.find("<tr><th></th><th>[x=2]</th><td class=\"num\">0.000<sup class=\"mk\" style=\"width:1ch\">b</sup>"
+                      "</td><td class=\"num\"></td>"),
             std::string::npos);
   EXPECT_NE(html.find("<tr><th colspan=\"2\">(Scale)</th>"), std::string::npos);
   EXPECT_NE(html.find("<p class=\"split\">Split: region = South, year = 2020</p>"), std::string::npos);
   EXPECT_NE(html.find("<p class=\"message warning\"><strong>Warning:</strong> The maximum number"), std::string::npos);
   EXPECT_NE(html.find("<h1>Generalized Linear Models</h1>"), std::string::npos);
+}
+
+// A footnote marker on a number hangs in a slot as wide as the column's
+// longest marker, kept empty on the column's other numbers, so that the
+// digits of marked and plain numbers end at the same place; and no marker
+// raises its line (rows keep one height).
+TEST(RenderHtml, MarkedNumbersStayAlignedAndRowsKeepTheirHeight) {
+  OutputDocument document;
+  MessageStream messages;
+  messages.Attach(document);
+  BpProcedure procedure("Generalized Linear Models", document, messages);
+  BpPivotTable& t = procedure.PivotTable("Marks", "Marks");
+  BpDimension& rows = t.Dimension("Parameter", BpPlace::Row);
+  BpDimension& cols = t.Dimension("Statistics", BpPlace::Column);
+  BpCategory& b = cols.Category("B");
+  BpCategory& se = cols.Category("Std. Error");
+  BpCategory& plain = rows.Category(BpString::Verbatim("plain"));
+  BpCategory& one = rows.Category(BpString::Verbatim("one"));
+  BpCategory& two = rows.Category(BpString::Verbatim("two"));
+  for (BpCategory* r : {&plain, &one, &two}) {
+    r->Cell(b, BpNumber(1.5, BpProcedure::Coefficient()));
+    r->Cell(se, BpNumber(0.25, BpProcedure::CoefficientSE()));
+  }
+  one.CellNote(b, BpString::Verbatim("first"));
+  two.CellNote(b, BpString::Verbatim("first"));
+  two.CellNote(b, BpString::Verbatim("second"));
+  const std::string html = Html(document);
+  // Column B: a slot of three characters ("a,b") on every number; the
+  // standard errors have no marks and no slot.
+  for (const std::string& row : {
+           std::string("<tr><th>plain</th><td class=\"num\">1.500<sup class=\"mk\" style=\"width:3ch\"></sup></td>"
+                       "<td class=\"num\">0.250</td></tr>"),
+           std::string("<tr><th>one</th><td class=\"num\">1.500<sup class=\"mk\" style=\"width:3ch\">a</sup></td>"
+                       "<td class=\"num\">0.250</td></tr>"),
+           std::string("<tr><th>two</th><td class=\"num\">1.500<sup class=\"mk\" style=\"width:3ch\">a,b</sup>"
+                       "</td><td class=\"num\">0.250</td></tr>"),
+       }) {
+    EXPECT_NE(html.find(row), std::string::npos) << row << "\n" << html;
+  }
+  // Markers are shifted up without taking part in the line's height, and a
+  // slot is a fixed-width box of its own, its text from the left.
+  EXPECT_NE(html.find("sup{font-size:.75em;line-height:0;position:relative;top:-.5em;vertical-align:baseline}"),
+            std::string::npos);
+  EXPECT_NE(html.find("sup.mk{display:inline-block;text-align:left;"), std::string::npos);
+  EXPECT_EQ(html.find("vertical-align:super"), std::string::npos);
 }
 
 } // namespace

@@ -160,4 +160,40 @@ TEST_F(RenderTextTest, TableWithoutDimensionsAndMinimumColumnWidth) {
   EXPECT_EQ(Text(t, nullptr), expected);
 }
 
+// Labels and values in wide (East Asian) characters and with combining
+// marks: columns are padded by display width, so every row's numbers end in
+// the same terminal column and the rules are as wide as the rows.
+TEST_F(RenderTextTest, WideCharactersKeepTheColumnsAligned) {
+  BpPivotTable& t = fProcedure.PivotTable("CategoricalVariableInformation", "Categorical Variable Information");
+  BpDimension& rows = t.Dimension("City", BpPlace::Row);
+  BpDimension& cols = t.Dimension("Statistics", BpPlace::Column);
+  BpCategory& n = cols.Category(BpString::Verbatim("\xE4\xBA\xBA\xE6\x95\xB0"));  // 人数: 4 columns
+  BpCategory& label = cols.Category("Label");
+  const struct {
+    const char* fCity;
+    double fN;
+    const char* fLabel;
+  } kRows[] = {
+      {"\xE6\x9D\xB1\xE4\xBA\xAC", 12, "\xE9\xA6\x96\xE9\x83\xBD"},  // 東京, 首都
+      {"Zu\xCC\x88rich", 345, "x"},                                   // Zürich with a combining diaeresis
+      {"\xEC\x84\x9C\xEC\x9A\xB8", 6, "\xEF\xBC\xA1"},                  // 서울, fullwidth Ａ
+  };
+  for (const auto& r : kRows) {
+    BpCategory& row = rows.Category(BpString::Verbatim(r.fCity));
+    row.Cell(n, BpNumber(r.fN, BpProcedure::Count()));
+    row.Cell(label, BpString::Verbatim(r.fLabel));
+  }
+  // Widths: 東京 4, Zürich 6, 서울 4; 人数 4; 首都 4, Ａ 2.
+  const std::string expected =
+      "Categorical Variable Information\n"
+      "====================\n"
+      "City    \xE4\xBA\xBA\xE6\x95\xB0  Label\n"
+      "--------------------\n"
+      "\xE6\x9D\xB1\xE4\xBA\xAC        12  \xE9\xA6\x96\xE9\x83\xBD\n"
+      "Zu\xCC\x88rich     345  x\n"
+      "\xEC\x84\x9C\xEC\x9A\xB8         6  \xEF\xBC\xA1\n"
+      "====================\n";
+  EXPECT_EQ(Text(t, &fDictionary), expected);
+}
+
 } // namespace

@@ -16,7 +16,12 @@ constexpr std::string_view kStyle =
     "th{background:#f4f4f4;font-weight:normal}"
     "thead th{text-align:center}tbody th{text-align:left}"
     "td.num{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}"
-    "sup{font-size:.75em}"
+    // A footnote marker is raised by a shift, not by vertical-align, and adds no
+    // height to its line: a marked cell is as tall as any other.
+    "sup{font-size:.75em;line-height:0;position:relative;top:-.5em;vertical-align:baseline}"
+    // A marker on a number hangs in a slot of the column's marker width, kept
+    // empty on the column's other numbers, so that the digits stay aligned.
+    "sup.mk{display:inline-block;text-align:left;padding-left:.15em}"
     ".split{margin:1em 0 0;font-style:italic}"
     ".footnote,.caption{margin:.1em 0;font-size:.9em}"
     ".message{padding:.3em .6em;margin:.6em 0;border-left:4px solid #888}"
@@ -24,14 +29,27 @@ constexpr std::string_view kStyle =
     ".message.warning{border-color:#c80;background:#fff6e0}"
     ".message.note{border-color:#06c;background:#eef5ff}";
 
-std::string Markers(const std::vector<int>& notes) {
-  if (notes.empty()) return {};
-  std::string out = "<sup>";
+std::string MarkerText(const std::vector<int>& notes) {
+  std::string out;
   for (std::size_t i = 0; i < notes.size(); ++i) {
     if (i > 0) out += ',';
     out += FootnoteMarker(notes[i]);
   }
-  return out + "</sup>";
+  return out;
+}
+
+std::string Markers(const std::vector<int>& notes) {
+  if (notes.empty()) return {};
+  return "<sup>" + MarkerText(notes) + "</sup>";
+}
+
+// A numeric cell: the number, then its markers in a slot of `slot`
+// characters (none when the column has no marked number).
+std::string NumberCellHtml(const RenderedCell& cell, std::size_t slot) {
+  std::string out = "<td class=\"num\">" + HtmlEscape(cell.fText);
+  if (slot > 0)
+    out += "<sup class=\"mk\" style=\"width:" + std::to_string(slot) + "ch\">" + MarkerText(cell.fvNotes) + "</sup>";
+  return out + "</td>";
 }
 
 std::string Span(const char* attribute, int n) {
@@ -108,6 +126,14 @@ std::string HeaderHtml(const RenderedTable& t) {
 
 std::string BodyHtml(const RenderedTable& t) {
   std::string out = "<tbody>\n";
+  // The marker slot of each column: the longest marker text on its numbers.
+  std::vector<std::size_t> slots(t.fvColumns.size(), 0);
+  for (const RenderedRow& row : t.fvRows) {
+    for (std::size_t c = 0; c < row.fvCells.size() && c < slots.size(); ++c) {
+      const RenderedCell& cell = row.fvCells[c];
+      if (cell.fKind == RenderedCell::Kind::Number) slots[c] = std::max(slots[c], MarkerText(cell.fvNotes).size());
+    }
+  }
   std::vector<const void*> previous(static_cast<std::size_t>(t.fNStubColumns), nullptr);
   for (const RenderedRow& row : t.fvRows) {
     const std::vector<RenderedLabel> labels = row.fPath.Flat();
@@ -125,9 +151,13 @@ std::string BodyHtml(const RenderedTable& t) {
       if (l.fLevel >= firstNew) out += HtmlEscape(l.fText) + Markers(l.fvNotes);
       out += "</th>";
     }
-    for (const RenderedCell& cell : row.fvCells) {
-      out += cell.fKind == RenderedCell::Kind::Number ? "<td class=\"num\">" : "<td>";
-      out += HtmlEscape(cell.fText) + Markers(cell.fvNotes) + "</td>";
+    for (std::size_t c = 0; c < row.fvCells.size(); ++c) {
+      const RenderedCell& cell = row.fvCells[c];
+      if (cell.fKind == RenderedCell::Kind::Number) {
+        out += NumberCellHtml(cell, c < slots.size() ? slots[c] : 0);
+      } else {
+        out += "<td>" + HtmlEscape(cell.fText) + Markers(cell.fvNotes) + "</td>";
+      }
     }
     out += "</tr>\n";
     previous = std::move(nodes);

@@ -364,12 +364,6 @@ class TextTable {
 
 } // namespace
 
-int TextDisplayWidth(std::string_view text) {
-  int n = 0;
-  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  return n;
-}
-
 std::string RenderTableText(const RenderedTable& table) { return TextTable(table).Render(); }
 
 void TextRenderer::Render(const OutputDocument& document, std::ostream& out) const {

@@ -15,14 +15,16 @@
 //
 // Footnote markers follow the text they mark as "^a" ("(Scale)^b,c"); on
 // numbers they hang right of the digits, which stay aligned.
-// Widths count characters (UTF-8 code points); control characters in data
-// show as spaces. Items are separated by one empty line; lines carry no
+// Widths are display columns (DisplayWidth.h: an East Asian wide character
+// takes two, a combining mark none); control characters in data show as
+// spaces. Items are separated by one empty line; lines carry no
 // trailing blanks.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "host/procedure/output/DisplayWidth.h"
 #include "host/procedure/output/OutputRenderer.h"
 #include "host/procedure/output/RenderedTable.h"
 
@@ -33,6 +35,3 @@ class TextRenderer final : public IOutputRenderer {
 
 // One table as text (lines ending in "\n").
 std::string RenderTableText(const RenderedTable& table);
-
-// Characters of a UTF-8 text (code points).
-int TextDisplayWidth(std::string_view text);
