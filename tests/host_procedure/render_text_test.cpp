@@ -183,16 +183,17 @@ TEST_F(RenderTextTest, WideCharactersKeepTheColumnsAligned) {
     row.Cell(n, BpNumber(r.fN, BpProcedure::Count()));
     row.Cell(label, BpString::Verbatim(r.fLabel));
   }
-  // Widths: 東京 4, Zürich 6, 서울 4; 人数 4; 首都 4, Ａ 2.
+  // Display widths: 東京 4, Zürich 6, 서울 4 (the stub: 6); 人数 4 (the
+  // numbers: 3); 首都 4, Ａ 2, "Label" 5. The line: 6 + 2 + 4 + 2 + 5 = 19.
   const std::string expected =
       "Categorical Variable Information\n"
-      "====================\n"
+      "===================\n"
       "City    \xE4\xBA\xBA\xE6\x95\xB0  Label\n"
-      "--------------------\n"
-      "\xE6\x9D\xB1\xE4\xBA\xAC        12  \xE9\xA6\x96\xE9\x83\xBD\n"
-      "Zu\xCC\x88rich     345  x\n"
-      "\xEC\x84\x9C\xEC\x9A\xB8         6  \xEF\xBC\xA1\n"
-      "====================\n";
+      "-------------------\n"
+      "\xE6\x9D\xB1\xE4\xBA\xAC      12  \xE9\xA6\x96\xE9\x83\xBD\n"
+      "Zu\xCC\x88rich   345  x\n"
+      "\xEC\x84\x9C\xEC\x9A\xB8       6  \xEF\xBC\xA1\n"
+      "===================\n";
   EXPECT_EQ(Text(t, &fDictionary), expected);
 }
 

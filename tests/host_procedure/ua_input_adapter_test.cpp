@@ -333,4 +333,60 @@ TEST(UAProcDataSourceIter, TheLastPassVisitsEveryCase) {
   EXPECT_EQ(values, (std::vector<double>{1, kMiss, 3}));
 }
 
+// The tally that explains a group left without cases counts, per variable,
+// the cases that EncodeCase would drop for its value: system-missing, and
+// user-missing unless a factor takes user-missing values as categories;
+// cases dropped by their weight count apart and for nothing else.
+TEST(UAInputAdapter, TallyOfMissingValuesFollowsTheEncodingRules) {
+  IndependentDataStore data;
+  data.AddNumericColumn("y", {1, kMiss, 3, 4, 5, 6});
+  data.AddNumericColumn("x", {10, 11, 99, 12, 13, kMiss});
+  data.AddNumericColumn("f", {1, 2, 1, 9, kMiss, 2});
+  data.AddNumericColumn("w", {1, 1, 0.2, 1, 1, 2});
+  SetUserMissing(data, 1, {99});
+  SetUserMissing(data, 2, {9});
+  for (const bool includeUserMissing : {false, true}) {
+    UAVarValidSpecs specs;
+    specs.AddVariable(0);
+    specs.AddVariable(1);
+    specs.AddVariable(2, UAVarKind::Categorical, includeUserMissing);
+    specs.AddVariable(1);  // a variable in two roles is counted once
+    specs.SetWeightVar(3);
+    const UAInputAdapter adapter(data, specs);
+    const UAMissingTally tally = adapter.TallyMissing(0);
+    EXPECT_EQ(tally.fNCases, 6);
+    EXPECT_EQ(tally.fNBadWeight, 1);  // case 3 (weight 0.2); its x of 99 is not counted
+    const std::vector<std::pair<std::string, long long>> expected{
+        {"y", 1}, {"x", 1}, {"f", includeUserMissing ? 1 : 2}};
+    EXPECT_EQ(tally.fvNMissing, expected);
+  }
+}
+
+// The first two used cases that agree on the key and the within columns, in
+// data order; with runsOnly, a key that comes back after another starts
+// afresh, so only repeats within one run count.
+TEST(UAInputAdapter, RepeatedCasesAreFoundAmongTheUsedOnes) {
+  IndependentDataStore data;
+  data.AddNumericColumn("id", {1, 2, 1, 1, 2, 1});
+  data.AddNumericColumn("t", {1, 1, 2, 1, 1, 2});
+  data.AddNumericColumn("y", {5, 6, 7, 8, 9, 1});
+  UAVarValidSpecs specs;
+  const int id = specs.AddVariable(0, UAVarKind::Categorical);
+  const int t = specs.AddVariable(1, UAVarKind::Categorical);
+  specs.AddVariable(2);
+  UAInputAdapter adapter(data, specs);
+  UAProcDataSourceIter it(adapter);
+  ASSERT_TRUE(it.NewSplit());
+  it.DataPass();
+  const auto anywhere = adapter.FindRepeatedCases(0, {id}, {t}, false);
+  ASSERT_TRUE(anywhere.has_value());
+  EXPECT_EQ(*anywhere, (std::pair<long long, long long>{0, 3}));
+  // Runs: (1) (2) (1,1) (2) (1): rows 2 and 3 share id 1 but not t.
+  EXPECT_FALSE(adapter.FindRepeatedCases(0, {id}, {t}, true).has_value());
+  // Without the within column, the run of rows 2 and 3 repeats its key.
+  const auto byKey = adapter.FindRepeatedCases(0, {id}, {}, true);
+  ASSERT_TRUE(byKey.has_value());
+  EXPECT_EQ(*byKey, (std::pair<long long, long long>{2, 3}));
+}
+
 } // namespace
