@@ -1,5 +1,6 @@
 #include "host/procedure/adapter/UAInputAdapter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -296,8 +297,10 @@ UAMissingTally UAInputAdapter::TallyMissing(int split) const {
     }
   }
   const int weight = fSpecs.GetWeightRecIndex();
+  std::vector<char> counted(variables.size(), 0);  // a case counts once per variable
   for (long long row = GetSplitBegin(split); row < GetSplitEnd(split); ++row) {
     ++tally.fNCases;
+    std::fill(counted.begin(), counted.end(), 0);
     if (weight >= 0) {
       const ColumnReader& c = fvColumns[static_cast<std::size_t>(weight)];
       const double w = c.fbString ? MCMV::gMissingValue : fData.GetNumericValue(row, c.fVEXAIndex);
@@ -316,7 +319,11 @@ UAMissingTally UAInputAdapter::TallyMissing(int split) const {
       } else {
         missing = c.IsMissing(fData.GetNumericValue(row, c.fVEXAIndex));
       }
-      if (missing) ++tally.fvNMissing[static_cast<std::size_t>(entryOf[col])].second;
+      const auto entry = static_cast<std::size_t>(entryOf[col]);
+      if (missing && counted[entry] == 0) {
+        counted[entry] = 1;
+        ++tally.fvNMissing[entry].second;
+      }
     }
   }
   return tally;
