@@ -146,7 +146,11 @@ KVLRunOutcome KVLDriverRun::Run() {
   }
   // Under split files a group's failure is a warning and the other groups go
   // on; the run says at its end how many groups were not fitted, and it
-  // failed when none was.
+  // failed when none was. Without cases there is no group at all.
+  if (fvSplits.empty()) {
+    fAdaptMessages.NoValidCases();
+    return KVLRunOutcome::Failed;
+  }
   const auto notFitted = std::count_if(fvSplits.begin(), fvSplits.end(), [](const Split& s) { return !s.fbFitted; });
   const bool noneFitted = notFitted == static_cast<std::ptrdiff_t>(fvSplits.size());
   if (notFitted > 0) fStatusMessages.ReportSplitsNotFitted(static_cast<int>(notFitted), static_cast<int>(fvSplits.size()));

@@ -57,9 +57,12 @@ constexpr std::array kKorvel{
     FacSTEntry{"Scale or K caused Hessian singularity ...",
                "The scale parameter or the negative binomial parameter is involved in a singularity of the "
                "Hessian matrix; the estimate may be unreliable."},
-    FacSTEntry{"Unable to compute PLCI estimate ...", "Unable to compute the profile likelihood confidence bound."},
+    FacSTEntry{"Unable to compute PLCI estimate ...",
+               "Unable to compute the profile likelihood confidence bound: its search failed numerically, as it "
+               "does where the bound does not exist (an estimate tending to infinity under separation)."},
     FacSTEntry{"Maximum iterations for PLCI estimate ...",
-               "The search for the profile likelihood confidence bound reached the maximum number of iterations."},
+               "The search for the profile likelihood confidence bound reached the maximum number of iterations; "
+               "the value shown is where it stopped, not a bound that was found."},
 
     // ---- Working correlation matrix ----
     FacSTEntry{"Equally spaced measurements for type ^1...",
