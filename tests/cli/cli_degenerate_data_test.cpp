@@ -9,8 +9,10 @@
 //   - a normal response near 1e8 and a constant normal response.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,9 @@ struct Case {
   Message fLast{nullptr, nullptr};  // the run's last message, when it matters
   std::function<void(const json&)> fCheck;  // the tables
 };
+
+// Test names and failure reports show a case by its name.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.fName; }
 
 bool HasMessage(const json& document, const Message& m) {
   for (const json& item : Messages(document, m.fLevel)) {
@@ -92,7 +97,7 @@ void ExpectEstimate(const json& table, const char* label, double b, double se, d
   const double chi = (b / se) * (b / se);
   EXPECT_NEAR(Cell(row, Column(table, "Wald Chi-Square")), chi, relTol * chi) << label;
   const double sig = std::erfc(std::fabs(b / se) / std::sqrt(2.0));
-  EXPECT_NEAR(Cell(row, Column(table, "Sig.")), sig, 1e-6 * std::max(sig, 1e-3)) << label;
+  EXPECT_NEAR(Cell(row, Column(table, "Sig.")), sig, 1e-6 * sig + 1e-15) << label;
 }
 
 // The profile limits on the separated data with 25 iterations: no search
@@ -248,27 +253,43 @@ std::vector<Case> Cases() {
   };
 }
 
-TEST(DegenerateData, EachCaseSaysWhatHappenedInTheUsersTerms) {
-  for (const Case& c : Cases()) {
-    SCOPED_TRACE(c.fName);
-    ScratchDir dir;
-    std::vector<std::string> args{"--data", TestData(std::string("degenerate/") + c.fData), "--format", "json",
-                                  "--no-progress", "--command", c.fCommand};
-    args.insert(args.end(), c.fvExtra.begin(), c.fvExtra.end());
-    const RunResult run = RunKorvel(args, dir);
-    EXPECT_EQ(run.fExit, c.fExit) << run.fErr;
-    const json document = ParseDocument(run.fOut);
-    for (const Message& m : c.fvMessages) {
-      EXPECT_TRUE(HasMessage(document, m)) << m.fLevel << ": " << m.fText << "\n" << run.fErr;
-    }
-    if (c.fLast.fText != nullptr) {
-      const json last = LastMessage(document);
-      ASSERT_FALSE(last.is_null()) << run.fErr;
-      EXPECT_EQ(last["level"], c.fLast.fLevel) << last.dump();
-      EXPECT_NE(last["text"].get<std::string>().find(c.fLast.fText), std::string::npos) << last.dump();
-    }
-    if (c.fCheck) c.fCheck(document);
+class DegenerateData : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DegenerateData, SaysWhatHappenedInTheUsersTerms) {
+  const Case& c = GetParam();
+  ScratchDir dir;
+  std::vector<std::string> args{"--data", TestData(std::string("degenerate/") + c.fData), "--format", "json",
+                                "--no-progress", "--command", c.fCommand};
+  args.insert(args.end(), c.fvExtra.begin(), c.fvExtra.end());
+  const RunResult run = RunKorvel(args, dir);
+  EXPECT_EQ(run.fExit, c.fExit) << run.fErr;
+  const json document = ParseDocument(run.fOut);
+  for (const Message& m : c.fvMessages) {
+    EXPECT_TRUE(HasMessage(document, m)) << m.fLevel << ": " << m.fText << "\n" << run.fErr;
   }
+  if (c.fLast.fText != nullptr) {
+    const json last = LastMessage(document);
+    ASSERT_FALSE(last.is_null()) << run.fErr;
+    EXPECT_EQ(last["level"], c.fLast.fLevel) << last.dump();
+    EXPECT_NE(last["text"].get<std::string>().find(c.fLast.fText), std::string::npos) << last.dump();
+  }
+  if (c.fCheck) c.fCheck(document);
 }
+
+// Each case is a test of its own, named after it.
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char* p = info.param.fName; *p != '\0'; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) {
+      name += *p;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, DegenerateData, ::testing::ValuesIn(Cases()), CaseName);
 
 } // namespace

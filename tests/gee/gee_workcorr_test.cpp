@@ -178,7 +178,9 @@ TEST(GEEWorkCorrelation, CorrelationsWithoutPairsAreMarkedNotEstimated) {
         const int expected = c.unestimated[static_cast<size_t>(j - 1)][static_cast<size_t>(k)];
         EXPECT_EQ(marks.GetElem(j, k), expected) << c.what << " (" << j << ", " << k << ")";
         // A correlation without pairs is 0 in R.
-        if (expected == 1) EXPECT_EQ(r.GetElem(j, k), 0.0) << c.what << " (" << j << ", " << k << ")";
+        if (expected == 1) {
+          EXPECT_EQ(r.GetElem(j, k), 0.0) << c.what << " (" << j << ", " << k << ")";
+        }
       }
     }
     EXPECT_EQ(corr->IsNoneEstimated(), c.none) << c.what;
