@@ -137,7 +137,9 @@ QVRStatus& QVRInference::ApplyProfileLimits(QVRStatus& status) {
   fvPLCIIterations = profile.GetIterations();
   const int32_t p = fFit.GetNParams();
   const auto& limits = profile.GetLimits();
-  const bool none = !computed.IsOK();
+  // Each search's own limit (missing when it failed, the last value when it
+  // stopped at the iteration limit); all missing only when none could run.
+  const bool none = !profile.HasSearched();
   for (int32_t i = 0; i < p; ++i) {
     QVRRegrParameterStats& stats = fvParamStats[static_cast<size_t>(i)];
     if (stats.fbRedundant) continue;
@@ -153,7 +155,7 @@ QVRStatus& QVRInference::ApplyProfileLimits(QVRStatus& status) {
     stats.fLower = have ? limits[static_cast<size_t>(p)].first : kMissing;
     stats.fUpper = have ? limits[static_cast<size_t>(p)].second : kMissing;
   }
-  if (none && !fFit.GetDesignMatrix().IsTransformed())
+  if (!computed.IsOK() && !fFit.GetDesignMatrix().IsTransformed())
     status = QVRStatus(ErrorCode::PLCINoDataTransNumericalProblem, true);
   return status;
 }

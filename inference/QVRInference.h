@@ -61,9 +61,11 @@ class QVRInference {
   // With profile-likelihood intervals (CITYPE=PROFILE) and a log-likelihood,
   // the profile limits (QVRProfileLikelihoodCI) replace the Wald limits of
   // every non-redundant parameter and of a scale or k estimated by maximum
-  // likelihood; a limit that was not found is missing, and all are missing
-  // when the intervals cannot be computed (then the warning
-  // PLCINoDataTransNumericalProblem when the data were not transformed).
+  // likelihood; a limit that was not found is missing (one whose search
+  // stopped at the iteration limit keeps its last value), and all are
+  // missing when no search could run; the warning
+  // PLCINoDataTransNumericalProblem when no search converged and the data
+  // were not transformed.
   // ComputeCovarianceFailed (warning, nothing computed) when the fit has no
   // covariance matrix.
   QVR::QVRStatus& ComputeParameterStats(QVR::QVRStatus& status);

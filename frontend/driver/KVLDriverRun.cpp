@@ -1,5 +1,6 @@
 #include "frontend/driver/KVLDriverRun.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/optimizer/QVRStoppingCriterion.h"
@@ -32,6 +33,7 @@
 #include "frontend/tables/KVLTableVariableInformation.h"
 #include "frontend/tables/KVLTableWorkingCorrelation.h"
 #include "gee/algorithm/GEEAlgorithm.h"
+#include "gee/algorithm/GEEResults.h"
 #include "gee/inference/GEEInference.h"
 #include "frontend/matrixfile/KVLInitialValuesReader.h"
 #include "frontend/matrixfile/KVLMatrixFileWriter.h"
@@ -169,13 +171,25 @@ KVLRunOutcome KVLDriverRun::Run() {
   if (fpModelInfo != nullptr && !Stopped()) fpModelInfo->AddLinkInformation(fProcedure);
 
   if (fHost.fpCancellation != nullptr && fHost.fpCancellation->IsStopRequested()) return KVLRunOutcome::Cancelled;
-  if (fMessages.HasError() || fRunStatus.IsError()) return KVLRunOutcome::Failed;
+  if (fRunStatus.IsError()) return KVLRunOutcome::Failed;
   if (!IsSplitFile()) {
+    if (fMessages.HasError()) return KVLRunOutcome::Failed;
     for (const Split& split : fvSplits) {
       if (split.fStatus.IsError()) return KVLRunOutcome::Failed;
     }
+    return KVLRunOutcome::Completed;
   }
-  return KVLRunOutcome::Completed;
+  // Under split files a group's failure is a warning and the other groups go
+  // on; the run says at its end how many groups were not fitted, and it
+  // failed when none was. Without cases there is no group at all.
+  if (fvSplits.empty()) {
+    fAdaptMessages.NoValidCases();
+    return KVLRunOutcome::Failed;
+  }
+  const auto notFitted = std::count_if(fvSplits.begin(), fvSplits.end(), [](const Split& s) { return !s.fbFitted; });
+  const bool noneFitted = notFitted == static_cast<std::ptrdiff_t>(fvSplits.size());
+  if (notFitted > 0) fStatusMessages.ReportSplitsNotFitted(static_cast<int>(notFitted), static_cast<int>(fvSplits.size()));
+  return fMessages.HasError() || noneFitted ? KVLRunOutcome::Failed : KVLRunOutcome::Completed;
 }
 
 void KVLDriverRun::FirstPass() {
@@ -426,9 +440,14 @@ void KVLDriverRun::Fit(Split& split) {
     if (split.fStatus.HasCode(ErrorCode::CasesWithSameSubjWS))
       ReportRepeatedCases(*fpAdapter, fpIter->GetSplitNumber(), fLayout, settings.GetSorted(), fMessages,
                           fProcedure.GetCatalogue());
+    if (IsAllZeroCountResponse(split)) {
+      fStatusMessages.ReportAllZeroResponse(IsSplitFile() ? MessageLevel::Warning : MessageLevel::Error,
+                                            Details(split));
+    }
   } else {
     split.fbFitted = component.IsModelBuilt();
     if (split.fbFitted) ExportModel(split);
+    ReportUnestimatedCorrelations(split);
   }
   split.fpRecords->CloseDataFile();
   split.fpRecords.reset();
@@ -436,6 +455,29 @@ void KVLDriverRun::Fit(Split& split) {
       (fSpecs.GetOutfileCovB().has_value() || fSpecs.GetOutfileCorB().has_value())) {
     fStatusMessages.ReportNoMatrixFile();
   }
+}
+
+bool KVLDriverRun::IsAllZeroCountResponse(const Split& split) const {
+  if (!split.fpSettings || !split.fpComponent) return false;
+  using D = QVR::DistributionType;
+  const D dist = split.fpSettings->GetDistType();
+  if (dist != D::Poisson && dist != D::NegativeBinomial && dist != D::Tweedie) return false;
+  const QVRDataStats* data = split.fpComponent->GetDataStats().fpDataStats;
+  if (data == nullptr) return false;
+  const DataStat& y = data->fDependent;
+  return y.fUnweightedN > 0.0 && y.fMin == 0.0 && y.fMax == 0.0;
+}
+
+void KVLDriverRun::ReportUnestimatedCorrelations(const Split& split) {
+  const GEEResults* results = split.fpComponent ? split.fpComponent->GetGEEResults() : nullptr;
+  if (!split.fbFitted || results == nullptr) return;
+  bool some = false;
+  const MCSymMatrix& unestimated = results->fUnestimated;
+  for (int j = 1; j < unestimated.GetNRows() && !some; ++j) {
+    for (int k = 0; k < j && !some; ++k) some = unestimated.GetElem(j, k) != 0.0;
+  }
+  if (results->fbNoneEstimated || some)
+    fStatusMessages.ReportCorrelationsNotEstimated(Details(split), results->fbNoneEstimated);
 }
 
 void KVLDriverRun::ShowComponent(const IQVRAlgorithm& component, const QVRStatus& status) const {

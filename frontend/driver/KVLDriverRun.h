@@ -106,6 +106,12 @@ class KVLDriverRun {
   void SavePass();
   void Fit(Split& split);
   void ReportFitWarnings(Split& split);
+  // A count response (Poisson, negative binomial, Tweedie) that is 0 in
+  // every used case of the group: its estimates do not exist.
+  bool IsAllZeroCountResponse(const Split& split) const;
+  // A fitted repeated-measures group whose working correlation could not be
+  // estimated, in whole or in part, says so.
+  void ReportUnestimatedCorrelations(const Split& split);
   // ---- the model file (KVLDriverModelFile.cpp) ----
   // A fitted group's PMML document, staged; a failure is reported.
   void ExportModel(const Split& split);

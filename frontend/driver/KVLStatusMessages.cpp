@@ -177,11 +177,7 @@ bool KVLStatusMessages::ReportStatus(const QVRStatus& status, const KVLStatusDet
     case Argument::EmmeansRequest: args.push_back(std::to_string(status.GetIntParam(0) + 1)); break;
     case Argument::WorkCorr:
       // The structure's name, itself a text with an argument: "AR(1)" or "2-dependent".
-      if (details.fWorkCorr == QVR::WorkCorrType::MDependent) {
-        args.push_back(FormatText(Translate("^1-dependent"), {std::to_string(details.fMDependent)}));
-      } else {
-        args.push_back(FormatText(Translate("AR(^1)"), {"1"}));
-      }
+      args.push_back(StructureName(details));
       break;
     case Argument::Link: args.push_back(linkName); break;
   }
@@ -219,6 +215,63 @@ void KVLStatusMessages::ReportNoMatrixFile() {
   if (!fbSplitActive) return;
   Issue(MessageLevel::Warning, "No matrix file output for split [%1 = %2:,^1 = ^2:]1...",
         "No matrix file output for split [%1 = %2:,^1 = ^2:]1...", {});
+}
+
+void KVLStatusMessages::ReportAllZeroResponse(MessageLevel level, const KVLStatusDetails& details) {
+  const std::string linkName = Translate(KVLDistLinkRules::LinkNameKey(details.fLink));
+  Issue(level,
+        "The dependent variable is 0 in every case: the likelihood is largest where the estimated mean is 0, at "
+        "the edge of the values that the ^1 link function and the distribution allow, so the maximum likelihood "
+        "estimates do not exist. The cases are valid; the model needs some values above 0.",
+        "The dependent variable is 0 in every case of split [%1 = %2:,^1 = ^2:]2: the likelihood is largest "
+        "where the estimated mean is 0, at the edge of the values that the ^1 link function and the distribution "
+        "allow, so the maximum likelihood estimates do not exist. The cases are valid; the model needs some "
+        "values above 0.",
+        {linkName});
+}
+
+void KVLStatusMessages::ReportSplitsNotFitted(int notFitted, int groups) {
+  if (notFitted <= 0) return;
+  if (notFitted >= groups) {
+    Issue(MessageLevel::Error, "No split group could be fitted (^1 groups); the messages above say why.", "",
+          {std::to_string(groups)});
+    return;
+  }
+  Issue(MessageLevel::Warning, "^1 of the ^2 split groups could not be fitted; the messages above say why.", "",
+        {std::to_string(notFitted), std::to_string(groups)});
+}
+
+std::string KVLStatusMessages::StructureName(const KVLStatusDetails& details) const {
+  using W = QVR::WorkCorrType;
+  switch (details.fWorkCorr) {
+    case W::MDependent: return FormatText(Translate("^1-dependent"), {std::to_string(details.fMDependent)});
+    case W::AR1: return FormatText(Translate("AR(^1)"), {"1"});
+    case W::Exchangeable: return Translate("Exchangeable");
+    case W::Unstructured: return Translate("Unstructured");
+    case W::Independent: return Translate("Independent");
+    case W::Fixed: return Translate("Fixed");
+  }
+  return {};
+}
+
+void KVLStatusMessages::ReportCorrelationsNotEstimated(const KVLStatusDetails& details, bool none) {
+  if (none) {
+    Issue(MessageLevel::Warning,
+          "The ^1 working correlation could not be estimated: no subject has a pair of measurements that it "
+          "uses (every subject has one measurement, for example). The model was fitted as for independent "
+          "measurements.",
+          "The ^1 working correlation could not be estimated for split [%1 = %2:,^1 = ^2:]2: no subject has a "
+          "pair of measurements that it uses (every subject has one measurement, for example). The model was "
+          "fitted as for independent measurements.",
+          {StructureName(details)});
+    return;
+  }
+  Issue(MessageLevel::Warning,
+        "Some correlations of the ^1 working correlation could not be estimated: no subject has the pair of "
+        "measurements that estimates them. They were taken as 0 in the fit.",
+        "Some correlations of the ^1 working correlation could not be estimated for split [%1 = %2:,^1 = ^2:]2: "
+        "no subject has the pair of measurements that estimates them. They were taken as 0 in the fit.",
+        {StructureName(details)});
 }
 
 void KVLStatusMessages::ReportNoSavedValues() {

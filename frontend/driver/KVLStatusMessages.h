@@ -52,6 +52,19 @@ class KVLStatusMessages {
   void ReportProcedureContinues();
   // "No matrix file output for split ..." (split form only; nothing without split files).
   void ReportNoMatrixFile();
+  // Why a count model (Poisson, negative binomial, Tweedie) whose response
+  // is 0 in every case cannot be fitted: the likelihood is largest at a
+  // mean of 0, on the boundary, so the estimates do not exist although
+  // every case is valid. `level` is that of the failure it explains.
+  void ReportAllZeroResponse(MessageLevel level, const KVLStatusDetails& details);
+  // The end of a split-file run in which `notFitted` of the `groups` split
+  // groups were not fitted: an error when none was fitted (the run failed),
+  // else a warning. Always in the plain form.
+  void ReportSplitsNotFitted(int notFitted, int groups);
+  // Correlations of the working correlation structure `details.fWorkCorr`
+  // that could not be estimated (no subject has the pair of measurements
+  // that estimates them) and were taken as 0: all of them (`none`), or some.
+  void ReportCorrelationsNotEstimated(const KVLStatusDetails& details, bool none);
   // The saved variables of a fitted group cannot be computed (the statistics
   // asked for need what its fit lacks): they stay missing.
   void ReportNoSavedValues();
@@ -64,6 +77,8 @@ class KVLStatusMessages {
   void Issue(MessageLevel level, const std::string& plainKey, const std::string& splitKey,
              const std::vector<std::string>& args);
   std::string Translate(const std::string& key) const;
+  // The working correlation structure's name, translated.
+  std::string StructureName(const KVLStatusDetails& details) const;
 
   IMessageSink& fSink;
   const ITextCatalogue* fpCatalogue;

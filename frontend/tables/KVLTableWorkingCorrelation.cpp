@@ -1,5 +1,6 @@
 #include "frontend/tables/KVLTableWorkingCorrelation.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "gee/algorithm/GEEResults.h"
 #include "host/procedure/output/BpPivotTable.h"
 #include "host/procedure/output/BpProcedure.h"
+#include "host/math/MCMV.h"
 #include "host/procedure/output/BpSplitValue.h"
 
 namespace KVLTableWorkingCorrelation {
@@ -71,6 +73,13 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
                               {SplitListArgument(procedure.GetSplit())}));
     }
   }
+  // Correlations without a pair of measurements to estimate them were taken
+  // as 0 in the fit; the table leaves them empty and says why.
+  if (results->fbNoneEstimated) {
+    table.Note(
+        "No correlation could be estimated: no subject has a pair of measurements that the structure uses. The "
+        "measurements were taken as independent (identity working correlation).");
+  }
   if (results->fNCategoriesPerPosition > 1) {
     table.Note("Diagonal blocks differ ...");
     table.Note(BpAnnotation("Dependent name ^1 ...", {context.fLabels.GetName(settings.GetDepIndex())}));
@@ -80,8 +89,21 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
   const std::vector<BpCategory*> rowAxis = Axis(rows, context, *results);
   const std::vector<BpCategory*> colAxis = Axis(cols, context, *results);
   const BpFormatSpec format = BpProcedure::Coefficient();
+  const int32_t jp = std::max<int32_t>(1, results->fNCategoriesPerPosition);
+  const MCSymMatrix& unestimated = results->fUnestimated;
   for (size_t j = 0; j < rowAxis.size(); ++j) {
     for (size_t k = 0; k < colAxis.size(); ++k) {
+      // Element (j, k) belongs to the pair of positions (j / J′, k / J′).
+      const int pj = static_cast<int>(j) / jp;
+      const int pk = static_cast<int>(k) / jp;
+      if (pj != pk && pj < unestimated.GetNRows() && pk < unestimated.GetNRows() &&
+          unestimated.GetElem(pj, pk) != 0.0) {
+        rowAxis[j]->Cell(*colAxis[k], BpNumber(MCMV::gMissingValue, format));
+        rowAxis[j]->CellNote(*colAxis[k],
+                             "Not estimated: no subject has the pair of measurements that estimates this "
+                             "correlation; 0 was used in the fit.");
+        continue;
+      }
       rowAxis[j]->Cell(*colAxis[k], BpNumber(r.GetElem(static_cast<int>(j), static_cast<int>(k)), format));
     }
   }

@@ -5,7 +5,10 @@
 // and column per measurement and cumulative category. Footnotes: the equal
 // spacing that AR(1) and m-dependent assume, a ridge added to make R positive
 // definite, and for the multinomial the identity diagonal blocks and the
-// dependent variable.
+// dependent variable. A correlation that could not be estimated (no subject
+// has the pair of measurements that estimates it; the fit took it as 0) is
+// an empty cell with its footnote, and a structure of which no correlation
+// could be estimated says so under the table.
 #pragma once
 
 class BpPivotTable;

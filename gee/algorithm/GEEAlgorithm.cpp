@@ -205,6 +205,9 @@ void GEEAlgorithm::FillResults() {
   if (!fpOptimizer) return;
   fResults.fWorkingCorrelation = fpOptimizer->GetWorkCorrelation();
   fResults.fbRidgeAdded = fpOptimizer->IsRChanged();
+  const GEEWorkCorrelation& workCorr = fpOptimizer->GetWorkCorrelationObject();
+  fResults.fUnestimated = workCorr.GetUnestimated();
+  fResults.fbNoneEstimated = workCorr.IsNoneEstimated();
   if (!fpGoodnessOfFit) return;
   fResults.fQBetaI = fpGoodnessOfFit->GetQBetaI();
   fResults.fQIC = fpGoodnessOfFit->GetQIC();

@@ -26,6 +26,12 @@ struct GEEResults {
   // R at the estimates, and whether it had to be made positive definite.
   MCSymMatrix fWorkingCorrelation;
   bool fbRidgeAdded = false;
+  // Order t: 1 at (j, k) when the correlation of positions j and k could
+  // not be estimated (no subject has measurements at both, or at their lag)
+  // and was taken as 0; and whether the structure estimates correlations
+  // but none could be (R is then the identity).
+  MCSymMatrix fUnestimated;
+  bool fbNoneEstimated = false;
   double fQBetaI = MCMV::gMissingValue;
   double fQIC = MCMV::gMissingValue;
   double fQICC = MCMV::gMissingValue;

@@ -90,7 +90,10 @@ QVRStatus& GEEWorkCorrForMultinomial::Exchangeable(QVRStatus& status, std::span<
   const Eigen::MatrixXd c = Estimate(0);
   Independent(status, r);
   for (int32_t j = 1; j < fNPositions; ++j) {
-    for (int32_t k = 0; k < j; ++k) SetBlock(r, j, k, c);
+    for (int32_t k = 0; k < j; ++k) {
+      SetBlock(r, j, k, c);
+      if (count == 0.0) MarkUnestimated(j, k);
+    }
   }
   r.AdjustOffDiagCorr(kRidge);
   return status;
@@ -103,7 +106,10 @@ QVRStatus& GEEWorkCorrForMultinomial::AR1(QVRStatus& status, std::span<const dou
   Eigen::MatrixXd power = Eigen::MatrixXd::Identity(fNCatMinusOne, fNCatMinusOne);
   for (int32_t lag = 1; lag < fNPositions; ++lag) {
     power = power * c1;
-    for (int32_t j = lag; j < fNPositions; ++j) SetBlock(r, j, j - lag, power);
+    for (int32_t j = lag; j < fNPositions; ++j) {
+      SetBlock(r, j, j - lag, power);
+      if (fvCounts[1] == 0.0) MarkUnestimated(j, j - lag);
+    }
   }
   r.AdjustOffDiagCorr(kRidge);
   return status;
@@ -116,7 +122,10 @@ QVRStatus& GEEWorkCorrForMultinomial::MDependent(QVRStatus& status, std::span<co
   Independent(status, r);
   for (int32_t lag = 1; lag <= m; ++lag) {
     const Eigen::MatrixXd c = Estimate(static_cast<size_t>(lag));
-    for (int32_t j = lag; j < fNPositions; ++j) SetBlock(r, j, j - lag, c);
+    for (int32_t j = lag; j < fNPositions; ++j) {
+      SetBlock(r, j, j - lag, c);
+      if (fvCounts[static_cast<size_t>(lag)] == 0.0) MarkUnestimated(j, j - lag);
+    }
   }
   r.AdjustOffDiagCorr(kRidge);
   return status;
@@ -126,7 +135,11 @@ QVRStatus& GEEWorkCorrForMultinomial::Unstructured(QVRStatus& status, std::span<
   if (GatherBlocks(status, beta, -1, true).IsError()) return status;
   Independent(status, r);
   for (int32_t j = 1; j < fNPositions; ++j) {
-    for (int32_t k = 0; k < j; ++k) SetBlock(r, j, k, Estimate(static_cast<size_t>(j) * fNPositions + k));
+    for (int32_t k = 0; k < j; ++k) {
+      const size_t index = static_cast<size_t>(j) * fNPositions + k;
+      SetBlock(r, j, k, Estimate(index));
+      if (fvCounts[index] == 0.0) MarkUnestimated(j, k);
+    }
   }
   r.AdjustOffDiagCorr(kRidge);
   return status;

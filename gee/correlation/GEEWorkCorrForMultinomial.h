@@ -11,7 +11,8 @@
 //   unstructured  C_jk over the subjects observing both positions;
 //   fixed         block (j, k) = r_jk I, from the fixed values.
 // A count is reduced by p when the adjustment is asked for and it exceeds p;
-// a zero count leaves its block 0. The off-diagonal elements are finally
+// a zero count leaves its block 0 and marks its pair of positions as not
+// estimated. The off-diagonal elements are finally
 // kept inside (−1, 1) (AdjustOffDiagCorr with 1e-4).
 #pragma once
 

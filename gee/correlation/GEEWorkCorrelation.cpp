@@ -49,15 +49,29 @@ QVRStatus& GEEWorkCorrelation::ComputeWorkCorr(QVRStatus& status, std::span<cons
                                                MCSymMatrix& r) {
   status = QVRStatus();
   fP = p;
+  fUnestimated.SetNRows(fNPositions);
+  fbNoneEstimated = false;
   using T = QVR::WorkCorrType;
   switch (fType) {
     case T::Independent: return Independent(status, r);
-    case T::AR1: return AR1(status, beta, r);
-    case T::Exchangeable: return Exchangeable(status, beta, r);
     case T::Fixed: return Fixed(status, fvFixedValues, r);
-    case T::MDependent: return MDependent(status, beta, r);
-    case T::Unstructured: return Unstructured(status, beta, r);
+    case T::AR1: AR1(status, beta, r); break;
+    case T::Exchangeable: Exchangeable(status, beta, r); break;
+    case T::MDependent: MDependent(status, beta, r); break;
+    case T::Unstructured: Unstructured(status, beta, r); break;
   }
+  if (status.IsError()) return status;
+  // None estimated: no pair of positions exists (t = 1), or every one that
+  // the structure uses, and those beyond its reach (m-dependent), is marked.
+  bool none = true;
+  const int32_t m = static_cast<int32_t>(std::floor(fMDependent));
+  for (int32_t j = 1; j < fNPositions && none; ++j) {
+    for (int32_t k = 0; k < j && none; ++k) {
+      const bool used = fType != T::MDependent || j - k <= m;
+      if (used && fUnestimated.GetElem(j, k) == 0.0) none = false;
+    }
+  }
+  fbNoneEstimated = none;
   return status;
 }
 
@@ -203,7 +217,10 @@ QVRStatus& GEEWorkCorrelation::Exchangeable(QVRStatus& status, std::span<const d
   const double alpha = Correlation(fTotalS, k, phi);
   Independent(status, r);
   for (int32_t j = 1; j < fNPositions; ++j) {
-    for (int32_t c = 0; c < j; ++c) r.SetElem(j, c, alpha);
+    for (int32_t c = 0; c < j; ++c) {
+      r.SetElem(j, c, alpha);
+      if (fTotalK == 0.0) MarkUnestimated(j, c);
+    }
   }
   return status;
 }
@@ -226,6 +243,7 @@ QVRStatus& GEEWorkCorrelation::AR1(QVRStatus& status, std::span<const double> be
     for (int32_t c = j - 1; c >= 0; --c) {
       power *= alpha;
       r.SetElem(j, c, power);
+      if (count == 0.0) MarkUnestimated(j, c);
     }
   }
   return status;
@@ -249,7 +267,11 @@ QVRStatus& GEEWorkCorrelation::MDependent(QVRStatus& status, std::span<const dou
   Independent(status, r);
   for (int32_t l = 1; l <= m; ++l) {
     const double alpha = Correlation(s[static_cast<size_t>(l - 1)], adjusted[static_cast<size_t>(l - 1)], phi);
-    for (int32_t j = l; j < fNPositions; ++j) r.SetElem(j, j - l, alpha);
+    const bool unestimated = counts[static_cast<size_t>(l - 1)] == 0.0;
+    for (int32_t j = l; j < fNPositions; ++j) {
+      r.SetElem(j, j - l, alpha);
+      if (unestimated) MarkUnestimated(j, j - l);
+    }
   }
   return status;
 }
@@ -261,7 +283,10 @@ QVRStatus& GEEWorkCorrelation::Unstructured(QVRStatus& status, std::span<const d
   AdjustMatrix(status, fPairK, phi, adjusted);
   Independent(status, r);
   for (int32_t j = 1; j < fNPositions; ++j) {
-    for (int32_t k = 0; k < j; ++k) r.SetElem(j, k, Correlation(fPairS.GetElem(j, k), adjusted.GetElem(j, k), phi));
+    for (int32_t k = 0; k < j; ++k) {
+      r.SetElem(j, k, Correlation(fPairS.GetElem(j, k), adjusted.GetElem(j, k), phi));
+      if (fPairK.GetElem(j, k) == 0.0) MarkUnestimated(j, k);
+    }
   }
   return status;
 }

@@ -18,6 +18,14 @@
 // matrix needs t(t − 1)/2 values in [0, 1] (CorrFixedNumberMismatch,
 // CorrFixedNumberOutRange) filling the lower triangle row by row.
 //
+// A correlation whose count is 0 (no subject has measurements at the two
+// positions, or at the lag, that estimate it) cannot be estimated: it is
+// taken as 0 in R, and the pair of positions is marked (GetUnestimated).
+// When the structure estimates correlations but none could be (every
+// subject has one measurement, or only pairs that the structure does not
+// use), IsNoneEstimated is true and R is the identity: the fit is the one
+// under independence.
+//
 // Rescaling: when the largest |r| would let the products over- or
 // underflow, every residual is multiplied by a power of 16 that brings it
 // near 1; powers of 16 are exact in binary floating point and cancel in
@@ -73,6 +81,11 @@ class GEEWorkCorrelation {
 
   // t, the number of positions.
   int32_t GetNPositions() const { return fNPositions; }
+  // Of the last estimate: order t, 1 at (j, k), j > k, when the correlation
+  // of positions j and k could not be estimated (see the file comment).
+  const MCSymMatrix& GetUnestimated() const { return fUnestimated; }
+  // The structure estimates correlations and none of them could be.
+  bool IsNoneEstimated() const { return fbNoneEstimated; }
   void Display(const MCComponentDisplay::DisplayContext& display) const;
 
  protected:
@@ -81,6 +94,8 @@ class GEEWorkCorrelation {
   // `maxLag`, or all pairs for maxLag < 0; the exchangeable structure
   // needs only their totals, kept in fTotalS / fTotalK).
   QVR::QVRStatus& GatherSums(QVR::QVRStatus& status, std::span<const double> beta, int32_t maxLag, bool totalsOnly);
+  // Marks the correlation of positions j > k as not estimated (its count is 0).
+  void MarkUnestimated(int32_t j, int32_t k) { fUnestimated.SetElem(j, k, 1.0); }
   // α = S/K*/φ with the two guards and the clamp.
   static double Correlation(double s, double k, double phi);
   // Reads every subject's units at β; `visit(units, subjectWeight)`.
@@ -115,6 +130,10 @@ class GEEWorkCorrelation {
   double fScale = 1.0;  // the rescaling factor of the residuals
   std::vector<double> fvByPosition;
   std::vector<char> fvObserved;
+
+  // The correlations of the last estimate that could not be estimated.
+  MCSymMatrix fUnestimated;
+  bool fbNoneEstimated = false;
 };
 
 // GEEWorkCorrForMultinomial for the ordinal multinomial, GEEWorkCorrelation

@@ -71,6 +71,7 @@ class GEEOptimizer final : public QVROptimizer {
   bool IsScaleEstimatedByPearson() const { return fbScaleEstimation; }
   GEEDesignMatrix& GetGEEDesignMatrix() const { return fGEEDesign; }
   GEEWorkCorrelation& GetWorkCorrelationObject() { return *fpWorkCorr; }
+  const GEEWorkCorrelation& GetWorkCorrelationObject() const { return *fpWorkCorr; }
   GEEStatFactory& GetStatFactory() { return *fpStatFactory; }
   // One pass at the given design-coordinate β with R re-estimated there (p
   // non-redundant parameters): the gradient and information of constrained

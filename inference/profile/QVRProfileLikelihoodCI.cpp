@@ -232,6 +232,7 @@ QVRStatus& QVRProfileLikelihoodCI::ComputeIntervals(QVRStatus& status) {
   fvStatuses.assign(static_cast<size_t>(nIntervals), {QVRStatus(), QVRStatus()});
   fvIterations.assign(static_cast<size_t>(nIntervals), {0, 0});
   fReporter.SetStartTime(QVR::QVRReporter::NowMilliseconds());
+  fbSearched = false;
 
   bool singular = fFit.GetStoppingCode() == 4 || fFit.GetStoppingCode() == 5;
   for (const QVRStatus& w : fFit.GetWarnings()) singular = singular || w.HasCode(ErrorCode::SingularHessian);
@@ -250,6 +251,7 @@ QVRStatus& QVRProfileLikelihoodCI::ComputeIntervals(QVRStatus& status) {
   fTarget = fLogLikelihoodHat - 0.5 * MCDistFun::IdfChi(settings.GetCILevel(), 1.0);
   if (MCMV::IsMissing(fTarget)) return status = fInitStatus = QVRStatus(ErrorCode::ComputeInitialStepSize, true);
 
+  fbSearched = true;
   bool anyFound = false;
   for (int32_t i = 0; i < nIntervals; ++i) {
     if (!fFree.IsIn(i)) continue;

@@ -72,6 +72,10 @@ class QVRProfileLikelihoodCI {
   const std::vector<std::pair<QVR::QVRStatus, QVR::QVRStatus>>& GetStatuses() const { return fvStatuses; }
   const std::vector<std::pair<int32_t, int32_t>>& GetIterations() const { return fvIterations; }
   double GetTargetLogLikelihood() const { return fTarget; }
+  // The searches ran (the fit allowed them and ℓ̂ could be evaluated): the
+  // limits are then each search's own, the last value of one stopped by the
+  // iteration limit included, even when no search converged.
+  bool HasSearched() const { return fbSearched; }
 
   void Display(const MCComponentDisplay::DisplayContext& display) const;
 
@@ -113,6 +117,7 @@ class QVRProfileLikelihoodCI {
   int32_t fStopCode = 0;                  // "Stopping criteria code"
   int32_t fNBadRecords = 0;               // "Number of bad records"
   QVR::QVRStatus fInitStatus;
+  bool fbSearched = false;
   std::vector<std::pair<double, double>> fvLimits;
   std::vector<std::pair<QVR::QVRStatus, QVR::QVRStatus>> fvStatuses;
   std::vector<std::pair<int32_t, int32_t>> fvIterations;

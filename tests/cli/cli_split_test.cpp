@@ -47,12 +47,14 @@ TEST(Split, OneSetOfTablesPerGroupEachTheFitOfItsGroup) {
   ASSERT_EQ(run.fExit, 0) << run.fErr;
   const json document = ParseDocument(run.fOut);
 
-  // The one-valued group: its warning, in split form, once.
+  // The one-valued group: its warning, in split form, once; the run's last
+  // warning counts the group that was not fitted.
   const std::vector<std::string> warnings = run.WarningLines();
-  ASSERT_EQ(warnings.size(), 1u) << run.fErr;
+  ASSERT_EQ(warnings.size(), 2u) << run.fErr;
   EXPECT_NE(warnings[0].find("region = East"), std::string::npos) << warnings[0];
   EXPECT_NE(warnings[0].find("two"), std::string::npos) << warnings[0];
-  EXPECT_EQ(Messages(document, "warning").size(), 1u);
+  EXPECT_NE(warnings[1].find("1 of the 3 split groups could not be fitted"), std::string::npos) << warnings[1];
+  EXPECT_EQ(Messages(document, "warning").size(), 2u);
 
   const std::vector<json> estimates = Tables(document, "ParameterEstimates");
   ASSERT_EQ(estimates.size(), 2u);

@@ -160,6 +160,92 @@ TEST(DriverRun, AFailingSplitIsWarnedAndTheOthersAreFitted) {
       EXPECT_EQ(out.fvTableSplits[i], (std::vector<BpSplitValue>{{"region", "b"}}));
     }
   }
+  // The run's last message says that a group was not fitted.
+  ASSERT_FALSE(out.fvMessages.empty());
+  EXPECT_EQ(out.fvMessages.back().fLevel, MessageLevel::Warning);
+  EXPECT_NE(out.fvMessages.back().fText.find("1 of the 2 split groups could not be fitted"), std::string::npos)
+      << out.Describe();
+}
+
+TEST(DriverRun, ASplitRunWithoutAFittedGroupFails) {
+  // Every group has negative responses under the log link; without split
+  // files the same data fail the run too.
+  const std::string data =
+      "region,y,x\na,-1,0.1\na,-2,0.4\na,-1.5,0.3\na,-2.2,0.9\nb,-1,0.1\nb,-2,0.4\nb,-1.5,0.3\nb,-2.2,0.9\n";
+  Options options;
+  options.fvSplit = {"region"};
+  const RunOutput split = RunCommand(data, "KORVEL y WITH x /MODEL x LINK=LOG.", options);
+  EXPECT_EQ(split.fOutcome, KVLRunOutcome::Failed) << split.Describe();
+  EXPECT_EQ(split.CountMessages(MessageLevel::Warning, "All cases are invalid for the log link function for split"), 2)
+      << split.Describe();
+  ASSERT_FALSE(split.fvMessages.empty());
+  EXPECT_EQ(split.fvMessages.back().fLevel, MessageLevel::Error);
+  EXPECT_NE(split.fvMessages.back().fText.find("No split group could be fitted (2 groups)"), std::string::npos)
+      << split.Describe();
+  EXPECT_EQ(split.CountTables("ParameterEstimates"), 0);
+
+  const RunOutput whole = RunCommand(data, "KORVEL y WITH x /MODEL x LINK=LOG.");
+  EXPECT_EQ(whole.fOutcome, KVLRunOutcome::Failed) << whole.Describe();
+}
+
+TEST(DriverRun, ACountResponseOfZerosSaysWhyItCannotBeFitted) {
+  const std::string zeros = "region,y,x\na,0,0.1\na,0,0.4\na,0,0.3\na,0,0.9\na,0,1.2\n";
+  const std::string reason = "The dependent variable is 0 in every case";
+  for (const char* dist : {"POISSON", "NEGBIN(1)", "TWEEDIE(1.5)"}) {
+    SCOPED_TRACE(dist);
+    const RunOutput out =
+        RunCommand(zeros, std::string("KORVEL y WITH x /MODEL x DISTRIBUTION=") + dist + " LINK=LOG.");
+    EXPECT_EQ(out.fOutcome, KVLRunOutcome::Failed) << out.Describe();
+    EXPECT_EQ(out.CountMessages(MessageLevel::Error, reason), 1) << out.Describe();
+    EXPECT_EQ(out.CountMessages(MessageLevel::Error, "maximum likelihood estimates do not exist"), 1) << out.Describe();
+    EXPECT_EQ(out.CountTables("ParameterEstimates"), 0);
+  }
+  // Under split files the group with zeros says it in its split form; the
+  // other group is fitted.
+  Options options;
+  options.fvSplit = {"region"};
+  const RunOutput split = RunCommand(std::string(kCounts).substr(0, std::string(kCounts).find("b,")) +
+                                         "b,0,0.1\nb,0,0.5\nb,0,0.9\nb,0,1.4\n",
+                                     "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON.", options);
+  EXPECT_EQ(split.fOutcome, KVLRunOutcome::Completed) << split.Describe();
+  EXPECT_EQ(split.CountMessages(MessageLevel::Warning, "The dependent variable is 0 in every case of split region = b"),
+            1)
+      << split.Describe();
+  EXPECT_EQ(split.CountMessages(MessageLevel::Warning, "region = a"), 0) << split.Describe();
+  EXPECT_EQ(split.CountTables("ParameterEstimates"), 1);
+  // A count response with some values above 0 gives no such message.
+  const RunOutput counts = RunCommand(kCounts, "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON.");
+  EXPECT_EQ(counts.CountMessages(MessageLevel::Error, reason) + counts.CountMessages(MessageLevel::Warning, reason), 0);
+}
+
+TEST(DriverRun, AWorkingCorrelationWithoutPairsIsSaidNotEstimated) {
+  // Every subject has one case: no pair of measurements estimates a correlation.
+  const std::string oneCase = "id,t,y,x\n1,1,1,0.1\n2,2,2,0.4\n3,3,1,0.3\n4,1,4,0.9\n5,2,0,0.5\n6,3,2,0.2\n";
+  for (const char* corr : {"UNSTRUCTURED", "AR(1)", "EXCHANGEABLE"}) {
+    SCOPED_TRACE(corr);
+    const RunOutput out = RunCommand(oneCase, std::string("KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON "
+                                                          "/REPEATED SUBJECT=id WITHINSUBJECT=t CORRTYPE=") +
+                                                  corr + " /PRINT SOLUTION WORKINGCORR.");
+    EXPECT_EQ(out.fOutcome, KVLRunOutcome::Completed) << out.Describe();
+    EXPECT_EQ(out.CountMessages(MessageLevel::Warning, "working correlation could not be estimated"), 1)
+        << out.Describe();
+    EXPECT_EQ(out.CountTables("WorkingCorrelationMatrix"), 1);
+  }
+  // Positions 1 and 3 are never measured on one subject: that correlation
+  // alone is not estimated.
+  const RunOutput chain = RunCommand(
+      "id,t,y,x\n1,1,1,0.1\n1,2,2,0.4\n2,2,1,0.3\n2,3,4,0.9\n3,1,0,0.5\n3,2,2,0.2\n4,2,3,0.7\n4,3,1,0.6\n",
+      "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /REPEATED SUBJECT=id WITHINSUBJECT=t CORRTYPE=UNSTRUCTURED.");
+  EXPECT_EQ(chain.fOutcome, KVLRunOutcome::Completed) << chain.Describe();
+  EXPECT_EQ(chain.CountMessages(MessageLevel::Warning,
+                                "Some correlations of the Unstructured working correlation could not be estimated"),
+            1)
+      << chain.Describe();
+  // Subjects with pairs: the correlation is estimated and nothing is said.
+  const RunOutput pairs = RunCommand("id,t,y,x\n1,1,1,0.1\n1,2,2,0.4\n2,1,1,0.3\n2,2,4,0.9\n3,1,0,0.5\n3,2,2,0.2\n",
+                                     "KORVEL y WITH x /MODEL x DISTRIBUTION=POISSON /REPEATED SUBJECT=id "
+                                     "WITHINSUBJECT=t CORRTYPE=UNSTRUCTURED.");
+  EXPECT_EQ(pairs.CountMessages(MessageLevel::Warning, "could not be estimated"), 0) << pairs.Describe();
 }
 
 TEST(DriverRun, CancelledBeforeTheDataPassesProducesNoModelTables) {
@@ -192,6 +278,14 @@ TEST(DriverRun, NoValidCaseIsAnErrorAndAFailedRun) {
   EXPECT_EQ(out.fOutcome, KVLRunOutcome::Failed);
   EXPECT_EQ(out.CountMessages(MessageLevel::Error, "There are no valid cases"), 1) << out.Describe();
   EXPECT_EQ(out.CountTables("ParameterEstimates"), 0);
+}
+
+TEST(DriverRun, NoCaseUnderSplitFilesIsANoteAndAFailedRun) {
+  Options options;
+  options.fvSplit = {"region"};
+  const RunOutput out = RunCommand("region,y,x\n", "KORVEL y WITH x /MODEL x.", options);
+  EXPECT_EQ(out.fOutcome, KVLRunOutcome::Failed);
+  EXPECT_EQ(out.CountMessages(MessageLevel::Note, "There are no valid cases"), 1) << out.Describe();
 }
 
 TEST(DriverRun, RepeatedRunsAGeeModel) {

@@ -116,6 +116,75 @@ TEST(GEEWorkCorrelation, SingleCaseSubjectsHaveNoPairs) {
   EXPECT_TRUE(status.IsOK());
   ASSERT_EQ(r.GetNRows(), 1);
   EXPECT_EQ(r.GetElem(0, 0), 1.0);
+  // The structure's correlation could not be estimated.
+  GEEDesignMatrix design(s);
+  MCCommon::MemoryRecordIter records(Records({{2, 0, 0}, {0, 1, 0}, {5, 2, 0}}));
+  design.ReadSubjectRecords(status, &records);
+  std::unique_ptr<GEEWorkCorrelation> corr = CreateWorkCorrelation(s, design);
+  MCSymMatrix again;
+  corr->ComputeWorkCorr(status, std::vector<double>{0.0}, 1.0, again);
+  EXPECT_TRUE(corr->IsNoneEstimated());
+}
+
+// Which correlations had no pair of measurements to estimate them, for each
+// structure: rows (y, subject, position) at β = 0, p = 1.
+TEST(GEEWorkCorrelation, CorrelationsWithoutPairsAreMarkedNotEstimated) {
+  // Every subject has one case, at positions 0, 1 and 2.
+  const std::vector<std::vector<double>> oneEach{{2, 0, 0}, {0, 1, 1}, {3, 2, 2}};
+  // Subject 0 at positions 0 and 1, subject 1 at 1 and 2: positions 0 and 2
+  // are never measured on one subject.
+  const std::vector<std::vector<double>> chain{{2, 0, 0}, {0, 0, 1}, {3, 1, 1}, {1, 1, 2}};
+  struct Case {
+    const char* what;
+    T type;
+    double mDependent;
+    const std::vector<std::vector<double>>* rows;
+    std::vector<std::vector<int>> unestimated;  // (1,0); (2,0), (2,1): 1 = not estimated
+    bool none;
+  };
+  const std::vector<Case> cases{
+      {"one case each, exchangeable", T::Exchangeable, 0, &oneEach, {{1}, {1, 1}}, true},
+      {"one case each, AR(1)", T::AR1, 0, &oneEach, {{1}, {1, 1}}, true},
+      {"one case each, 2-dependent", T::MDependent, 2, &oneEach, {{1}, {1, 1}}, true},
+      {"one case each, unstructured", T::Unstructured, 0, &oneEach, {{1}, {1, 1}}, true},
+      // Nothing is estimated by these structures, so nothing is missing.
+      {"one case each, independent", T::Independent, 0, &oneEach, {{0}, {0, 0}}, false},
+      {"chain, exchangeable", T::Exchangeable, 0, &chain, {{0}, {0, 0}}, false},
+      {"chain, AR(1)", T::AR1, 0, &chain, {{0}, {0, 0}}, false},
+      {"chain, 2-dependent", T::MDependent, 2, &chain, {{0}, {1, 0}}, false},
+      // Lag 2 lies beyond a 1-dependent structure: 0 by the structure, not unestimated.
+      {"chain, 1-dependent", T::MDependent, 1, &chain, {{0}, {0, 0}}, false},
+      {"chain, unstructured", T::Unstructured, 0, &chain, {{0}, {1, 0}}, false},
+      // A 1-dependent structure uses lag 1 only, which no subject has.
+      {"one case each, 1-dependent", T::MDependent, 1, &oneEach, {{1}, {0, 1}}, true},
+  };
+  for (const Case& c : cases) {
+    QVR::QVRSettings s = Settings(c.type, true);
+    s.SetMDependent(c.mDependent);
+    GEEDesignMatrix design(s);
+    MCCommon::MemoryRecordIter records(Records(*c.rows));
+    QVRStatus status;
+    design.ReadSubjectRecords(status, &records);
+    ASSERT_FALSE(status.IsError()) << c.what;
+    std::unique_ptr<GEEWorkCorrelation> corr = CreateWorkCorrelation(s, design);
+    MCSymMatrix r;
+    corr->ComputeWorkCorr(status, std::vector<double>{0.0}, 1.0, r);
+    ASSERT_TRUE(status.IsOK()) << c.what;
+    ASSERT_EQ(r.GetNRows(), 3) << c.what;
+    const MCSymMatrix& marks = corr->GetUnestimated();
+    ASSERT_EQ(marks.GetNRows(), 3) << c.what;
+    for (int j = 1; j < 3; ++j) {
+      for (int k = 0; k < j; ++k) {
+        const int expected = c.unestimated[static_cast<size_t>(j - 1)][static_cast<size_t>(k)];
+        EXPECT_EQ(marks.GetElem(j, k), expected) << c.what << " (" << j << ", " << k << ")";
+        // A correlation without pairs is 0 in R.
+        if (expected == 1) {
+          EXPECT_EQ(r.GetElem(j, k), 0.0) << c.what << " (" << j << ", " << k << ")";
+        }
+      }
+    }
+    EXPECT_EQ(corr->IsNoneEstimated(), c.none) << c.what;
+  }
 }
 
 TEST(GEEWorkCorrelation, FixedValuesAreCheckedAndFillTheLowerTriangleByRows) {

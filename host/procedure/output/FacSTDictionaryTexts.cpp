@@ -57,9 +57,12 @@ constexpr std::array kKorvel{
     FacSTEntry{"Scale or K caused Hessian singularity ...",
                "The scale parameter or the negative binomial parameter is involved in a singularity of the "
                "Hessian matrix; the estimate may be unreliable."},
-    FacSTEntry{"Unable to compute PLCI estimate ...", "Unable to compute the profile likelihood confidence bound."},
+    FacSTEntry{"Unable to compute PLCI estimate ...",
+               "Unable to compute the profile likelihood confidence bound: its search failed numerically, as it "
+               "does where the bound does not exist (an estimate tending to infinity under separation)."},
     FacSTEntry{"Maximum iterations for PLCI estimate ...",
-               "The search for the profile likelihood confidence bound reached the maximum number of iterations."},
+               "The search for the profile likelihood confidence bound reached the maximum number of iterations; "
+               "the value shown is where it stopped, not a bound that was found."},
 
     // ---- Working correlation matrix ----
     FacSTEntry{"Equally spaced measurements for type ^1...",
@@ -171,6 +174,16 @@ constexpr std::array kKorvel{
     FacSTEntry{"The compared factor has at most one level on estimated marginal means request number ^1...",
                "The compared factor has at most one level in estimated marginal means request number ^1; no "
                "comparisons are made."},
+    FacSTEntry{"The log likelihood value is approaching zero.",
+               "The log likelihood value is approaching zero. There may be a complete separation in the data."},
+    FacSTEntry{"A quasi-complete separation may exist in the data.",
+               "A quasi-complete separation may exist in the data. Some parameter estimates will tend to infinity."},
+    FacSTEntry{"Numerical problem when PLCI and no data transformation.",
+               "No profile likelihood confidence limit could be found: no search reached the point where the log "
+               "likelihood has fallen by half the chi-square critical value. This happens when an estimate tends "
+               "to infinity (complete or quasi-complete separation) or the likelihood is flat in a parameter. A "
+               "limit whose search reached the maximum number of iterations shows the value where it stopped; the "
+               "others are empty."},
     FacSTEntry{"The log likelihood value is approaching zero for split [%1 = %2:,^1 = ^2:]1 ...",
                "The log likelihood value is approaching zero for split " KORVEL_SPLIT
                "1. There may be a complete separation in the data."},
