@@ -12,6 +12,7 @@ shift || true
 # The program: compiler, build tools, the libraries it is built on.
 packages=(
   g++ make cmake ninja-build ccache lld git
+  python3   # tools/unity_alone.py: which files the batched build compiles alone
   libeigen3-dev libboost-math-dev libpugixml-dev libcli11-dev
   nlohmann-json3-dev libfmt-dev
 )
