@@ -7,7 +7,7 @@
 #include "host/procedure/output/FacSTDictionary.h"
 #include "host/procedure/output/MessageStream.h"
 #include "host/procedure/output/OutputDocument.h"
-#include "host/procedure/output/RenderJson.h"
+#include "host/procedure/output/OutputRenderer.h"
 #include "host/procedure/parser/CommandTokenizer.h"
 #include "host/procedure/parser/ParserMessage.h"
 
@@ -37,6 +37,6 @@ int main(int argc, char** argv) {
   VEXA_TokenSequence tokens;
   if (!CommandTokenizer::Tokenize(argv[2], lexical, tokens)) return 1;
   const KVLRunOutcome outcome = KORVEL(tokens, host);
-  std::cout << RenderDocumentJson(document);
+  MakeOutputRenderer(OutputFormat::Json)->Render(document, std::cout);
   return outcome == KVLRunOutcome::Completed ? 0 : 1;
 }
