@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/Version.h"
+
 namespace {
 
 constexpr int kUsageError = 2;
@@ -61,7 +63,7 @@ OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostrea
                  "Words read as missing values in numeric columns, besides empty fields: a comma-separated "
                  "list that replaces the default 'NA,NaN' ('' for none)")
       ->type_name("LIST");
-  app.set_version_flag("--version", std::string("korvel ") + KORVEL_VERSION, "Print the version and exit");
+  app.set_version_flag("--version", KorvelVersionLine(), "Print the version and the source revision, and exit");
   auto* progressFlag = app.add_flag("--progress", progress, "Show progress on standard error");
   auto* noProgressFlag = app.add_flag("--no-progress", noProgress, "Show no progress");
   progressFlag->excludes(noProgressFlag);

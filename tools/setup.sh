@@ -1,17 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing korvel needs, and only
-# those that are missing: a machine that has them all is left as it is.
+# Installs the Debian packages that korvel needs, and only those that are
+# missing: a machine that has them all is left as it is.
+#   tools/setup.sh program     what building the program needs (make demo, make install)
+#   tools/setup.sh test        that, and what the tests and benchmarks need (make test)
+#   tools/setup.sh SET pkg...  the same, plus extra packages (the reference scripts)
 set -euo pipefail
 
+set_name=${1:-test}
+shift || true
+
+# The program: compiler, build tools, the libraries it is built on.
 packages=(
-  g++ make cmake
+  g++ make cmake ninja-build ccache lld git
+  python3   # tools/unity_alone.py: which files the batched build compiles alone
   libeigen3-dev libboost-math-dev libpugixml-dev libcli11-dev
   nlohmann-json3-dev libfmt-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libxml2-utils  # xmllint: the tests validate the PMML documents against their schema
 )
-# Extra packages may be requested by the caller (e.g. the demo or the
-# reference scripts): tools/setup.sh pkg1 pkg2 ...
+case "$set_name" in
+  program) ;;
+  test)
+    packages+=(
+      libgtest-dev libgmock-dev libbenchmark-dev
+      libxml2-utils       # xmllint: the tests validate the PMML documents against their schema
+      man-db groff-base   # the manual page is rendered with warnings on
+      dpkg-dev            # dpkg-shlibdeps: the Debian package's dependencies
+    )
+    ;;
+  *) echo "korvel setup: unknown package set '$set_name' (program or test)" >&2; exit 2 ;;
+esac
+# Extra packages may be requested by the caller (e.g. the reference scripts).
 packages+=("$@")
 
 missing=()

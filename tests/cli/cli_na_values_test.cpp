@@ -5,6 +5,7 @@
 // the estimates are those of R's and statsmodels' fits of the complete cases
 // (fixtures made by tools/reference/na_cells_r.R and na_cells_pandas.py).
 // Then the --na-values option and --version.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,7 +109,11 @@ TEST(ProgramVersion, PrintedByVersionAndListedByHelp) {
   ScratchDir dir;
   const RunResult version = RunKorvel({"--version"}, dir);
   EXPECT_EQ(version.fExit, 0);
-  EXPECT_EQ(version.fOut, std::string("korvel ") + KORVEL_VERSION + "\n");
+  // The release, then the revision `git describe` gave at configure time
+  // (a commit, a tag with the commits since, "-dirty" for local changes), or
+  // "unknown" outside a repository.
+  EXPECT_THAT(version.fOut, ::testing::MatchesRegex(std::string("korvel ") + KORVEL_VERSION +
+                                                    " \\(revision ([0-9A-Za-z._-]+|unknown)\\)\n"));
   const RunResult help = RunKorvel({"--help"}, dir);
   EXPECT_EQ(help.fExit, 0);
   for (const char* option : {"--version", "--na-values", "NA,NaN"}) {

@@ -21,7 +21,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="$root/build-fuzz"
-bash "$root/tools/setup.sh" clang libclang-rt-14-dev
+bash "$root/tools/setup.sh" test clang libclang-rt-14-dev
 
 # The host/procedure files of the two reader targets (common) and of the parser target.
 common=(CaseFileWriter AtomicFileWriter CsvMissingTokens CsvReader CsvTokenizer DataSetFile DictionaryFile VEXA_Case
