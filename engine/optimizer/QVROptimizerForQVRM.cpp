@@ -313,9 +313,16 @@ QVRStatus& QVROptimizerForQVRM::ClosedFormSolution(QVRStatus& status) {
     double rss = fClosedFormSSCP.GetElem(p, p);
     for (int32_t j = 0; j < p; ++j) rss -= fvBeta[j] * fClosedFormSSCP.GetElem(j, p);
     const double start = rss * phiSolve / fDesignMatrix.GetSumWeights();
-    fpLLGradHessian->SetScale(std::isfinite(start) && start > 0.0 ? start : 1.0);
-    if (fpLLGradHessian->EstimateScale(status, fvBeta).IsError()) return status;
-    fPhi = fpLLGradHessian->GetScale();
+    const int32_t q = fCurrentRedunInfo.InRange(0, fNParams) + 1;
+    if (std::isfinite(start) && !(start > ScaleFloor(q))) {
+      // The residual sum of squares is the rounding of the solution: a
+      // perfect fit, whose likelihood has no maximum in φ to search for.
+      fPhi = 0.0;
+    } else {
+      fpLLGradHessian->SetScale(std::isfinite(start) && start > 0.0 ? start : 1.0);
+      if (fpLLGradHessian->EstimateScale(status, fvBeta).IsError()) return status;
+      fPhi = fpLLGradHessian->GetScale();
+    }
   }
   fvBetaPrev = fvBeta;
   fPhiPrev = fPhi;

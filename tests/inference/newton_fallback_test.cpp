@@ -2,9 +2,11 @@
 // the step-halvings does not end the fit while a Fisher scoring step from
 // the same point climbs (tests/data/reference/newton_fallback.json: an
 // inverse Gaussian response with a long right tail, log link, Pearson scale,
-// against R's glm). Under the hybrid and Newton-Raphson methods the fit
-// reaches R's maximum and reports the observed-information standard errors
-// and Wald tests; under Fisher scoring the expected-information ones.
+// against R's glm). The hybrid method (one scoring step, then
+// Newton-Raphson) meets such a step in its fourth iteration; with the
+// fallback it reaches R's maximum, as pure Newton-Raphson and Fisher scoring
+// from the same start do, and reports the observed-information standard
+// errors and Wald tests (Fisher scoring: the expected-information ones).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@ struct MethodCase {
   const char* fName;
   QVR::OptimizationMethod fMethod;
   bool fbObserved;  // the reported covariance is the observed information's
+  bool fbFallback;  // the path meets a Newton-Raphson step that fails
 };
 
 class NewtonFallback : public ::testing::TestWithParam<MethodCase> {};
@@ -45,7 +48,11 @@ TEST_P(NewtonFallback, ReachesTheMaximum) {
   ASSERT_NE(opt, nullptr);
   EXPECT_EQ(opt->GetStoppingCode(), 1);
   // The failing Newton step was met and replaced by a scoring step.
-  if (c.fMethod != QVR::OptimizationMethod::Fisher) EXPECT_GE(opt->GetNScoringFallbacks(), 1);
+  if (c.fbFallback) {
+    EXPECT_GE(opt->GetNScoringFallbacks(), 1);
+  } else {
+    EXPECT_EQ(opt->GetNScoringFallbacks(), 0);
+  }
 
   const QVROutputStats* out = built.Outputs();
   ASSERT_NE(out, nullptr);
@@ -70,9 +77,10 @@ TEST_P(NewtonFallback, ReachesTheMaximum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, NewtonFallback,
-                         ::testing::Values(MethodCase{"Hybrid", QVR::OptimizationMethod::Hybrid, true},
-                                           MethodCase{"NewtonRaphson", QVR::OptimizationMethod::NewtonRaphson, true},
-                                           MethodCase{"Fisher", QVR::OptimizationMethod::Fisher, false}),
+                         ::testing::Values(MethodCase{"Hybrid", QVR::OptimizationMethod::Hybrid, true, true},
+                                           MethodCase{"NewtonRaphson", QVR::OptimizationMethod::NewtonRaphson, true,
+                                                      false},
+                                           MethodCase{"Fisher", QVR::OptimizationMethod::Fisher, false, false}),
                          [](const auto& info) { return std::string(info.param.fName); });
 
 } // namespace

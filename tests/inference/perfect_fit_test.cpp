@@ -95,8 +95,9 @@ TEST_P(PerfectFit, IsSaidAndNotTested) {
   const double slope = (c.fY[7] - c.fY[0]) / 7.0;
   const double intercept = c.fY[0] - slope;
   const bool log = std::string(c.fLink) == "log";
-  EXPECT_TRUE(Near(out->fParamStats[0].fEstimate, log ? std::log(intercept) : intercept, 1e-9, 1e-9 * c.fY[0]));
-  EXPECT_TRUE(Near(out->fParamStats[1].fEstimate, slope, 1e-9, 1e-9 * c.fY[0]));
+  // Relative to the response's size (the slope of a constant response is 0).
+  EXPECT_TRUE(Near(out->fParamStats[0].fEstimate, log ? std::log(intercept) : intercept, 1e-9, c.fY[0]));
+  EXPECT_TRUE(Near(out->fParamStats[1].fEstimate, slope, 1e-9, c.fY[0]));
   for (size_t j = 0; j < 2; ++j) {
     EXPECT_TRUE(MCMV::IsMissing(out->fParamStats[j].fChiSquare)) << j;
     EXPECT_TRUE(MCMV::IsMissing(out->fParamStats[j].fSig)) << j;
