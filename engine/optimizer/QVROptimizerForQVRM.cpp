@@ -312,11 +312,23 @@ QVRStatus& QVROptimizerForQVRM::ClosedFormSolution(QVRStatus& status) {
     const int32_t p = fNParams;
     double rss = fClosedFormSSCP.GetElem(p, p);
     for (int32_t j = 0; j < p; ++j) rss -= fvBeta[j] * fClosedFormSSCP.GetElem(j, p);
-    const double start = rss * phiSolve / fDesignMatrix.GetSumWeights();
+    double start = rss * phiSolve / fDesignMatrix.GetSumWeights();
     const int32_t q = fCurrentRedunInfo.InRange(0, fNParams) + 1;
+    // z′Wz − β′X′Wz loses what it has beyond the rounding of z′Wz. Below
+    // that level the residuals are summed directly, record by record
+    // (Σ f ω (y − μ)², the Pearson sum at φ = 1).
+    const double cancellation = 64.0 * kEpsilon * std::fabs(fClosedFormSSCP.GetElem(p, p)) * phiSolve;
+    if (!(rss * phiSolve > cancellation)) {
+      QVRPostStatFactory post(fDesignMatrix);
+      QVRStatus pass;
+      post.Compute(pass, fvBeta, 1.0);
+      if (pass.IsCancelled()) return status = pass;
+      if (pass.IsOK() && !MCMV::IsMissing(post.GetPearson()))
+        start = post.GetPearson() / fDesignMatrix.GetSumWeights();
+    }
     if (std::isfinite(start) && !(start > ScaleFloor(q))) {
-      // The residual sum of squares is the rounding of the solution: a
-      // perfect fit, whose likelihood has no maximum in φ to search for.
+      // The residuals are the rounding of the solution: a perfect fit,
+      // whose likelihood has no maximum in φ to search for.
       fPhi = 0.0;
     } else {
       fpLLGradHessian->SetScale(std::isfinite(start) && start > 0.0 ? start : 1.0);
