@@ -163,8 +163,11 @@ QVRStatus& QVRAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter*
   }
   // 9. Wald effect tests with their estimable functions, then the
   // likelihood-ratio tests, which take their Type III hypotheses from them.
+  // A perfect fit has no residual variation to test against: it is said
+  // (its warnings) and not tested.
+  const bool perfectFit = fpOptimizer->IsPerfectFit();
   if (!fStatus.IsError() && !fbSkipPostEstimation && fpSettings->GetAnalysisType() != QVR::AnalysisType::None &&
-      !invalidForLink) {
+      !invalidForLink && !perfectFit) {
     QVRStatus tests;
     if (fpInference->ComputeEffectTests(tests, fvTestWarnings).IsCancelled()) {
       fStatus = tests;
@@ -173,7 +176,8 @@ QVRStatus& QVRAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter*
     }
   }
   // 10. The omnibus test against the null model.
-  if (!fStatus.IsError() && fpSettings->GetOmnibusTest() && !invalidForLink && fpOptimizer->GetScale() > 0.0) {
+  if (!fStatus.IsError() && fpSettings->GetOmnibusTest() && !invalidForLink && fpOptimizer->GetScale() > 0.0 &&
+      !perfectFit) {
     fpOmnibusTest = std::make_unique<QVROmnibusTest>(*fpSettings);
     QVRStatus omnibus;
     if (fpOmnibusTest->Compute(omnibus, *fpOptimizer).IsCancelled()) fStatus = omnibus;

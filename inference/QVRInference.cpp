@@ -110,6 +110,9 @@ QVRStatus& QVRInference::ComputeParameterStats(QVRStatus& status) {
     QVRRegrParameterStats stats;
     if (!redundant && initial.IsIn(i)) {
       stats = WaldParameterStats(estimate, c.GetElem(i, i), z);
+      // A perfect fit is reported, not tested: with no residual variation
+      // the Wald statistic measures rounding.
+      if (fFit.IsPerfectFit()) stats.fChiSquare = stats.fSig = kMissing;
     } else {
       stats.fEstimate = estimate;
     }

@@ -124,7 +124,7 @@ QVRStatus& QVRModelTests::TestLMatrix(QVRStatus& status, const MCRectMatrix& l, 
   fCovariance.ComputeRSRTrans(l, s);
   std::vector<double> diag;
   if (q >= 2) {
-    s.GetNCheckDiagonal(kInverseTol, 1.0, diag);
+    s.GetNCheckDiagonal(1.0, diag);
   } else {
     s.GetDiagonal(diag);
   }

@@ -21,8 +21,9 @@ struct QVRRegrParameterStats {
 
 // The Wald statistics of an estimated regression parameter with variance v
 // (z the normal quantile of the confidence level): SE = √v, limits β ∓ z SE,
-// chi-square (β/SE)² on 1 df; a zero or unusable SE gives a missing
-// chi-square and significance 0 (β ≠ 0) or missing.
+// chi-square (β/SE)² on 1 df. A zero or unusable SE leaves the chi-square
+// missing, and with it the significance: a statistic that was not formed has
+// no p-value.
 inline QVRRegrParameterStats WaldParameterStats(double estimate, double variance, double z) {
   QVRRegrParameterStats stats;
   stats.fEstimate = estimate;
@@ -31,12 +32,12 @@ inline QVRRegrParameterStats WaldParameterStats(double estimate, double variance
     stats.fLower = estimate - z * stats.fStdError;
     stats.fUpper = estimate + z * stats.fStdError;
   }
-  if (MCMV::IsMissing(stats.fStdError) || !(stats.fStdError > 0.0)) {
-    stats.fSig = estimate != 0.0 ? 0.0 : MCMV::gMissingValue;
-  } else {
+  if (!MCMV::IsMissing(stats.fStdError) && stats.fStdError > 0.0) {
     const double ratio = estimate / stats.fStdError;
-    stats.fChiSquare = ratio * ratio;
-    stats.fSig = MCDistFun::UpperCdfChi(stats.fChiSquare, 1.0);
+    if (std::isfinite(ratio)) {
+      stats.fChiSquare = ratio * ratio;
+      stats.fSig = MCDistFun::UpperCdfChi(stats.fChiSquare, 1.0);
+    }
   }
   stats.fDF = 1.0;
   return stats;

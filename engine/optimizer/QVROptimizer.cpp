@@ -44,7 +44,7 @@ bool QVROptimizer::Invert(const MCSymMatrix& hessian, std::span<const double> gr
   const double tol = fSettings.GetSingularTol();
   std::vector<double> diag;
   if (n >= 2) {
-    hessian.GetNCheckDiagonal(tol, 1.0, diag);
+    hessian.GetNCheckDiagonal(1.0, diag);
   } else {
     hessian.GetDiagonal(diag);
   }

@@ -7,6 +7,7 @@
 #include "engine/ProgressListener.h"
 #include "engine/optimizer/QVRConvergenceChange.h"
 #include "engine/design/QVRDesignMatrix.h"
+#include "engine/families/QVRVarianceFunc.h"
 #include "engine/passes/QVRPostStatFactory.h"
 #include "engine/passes/QVRPreStatFactory.h"
 #include "engine/settings/QVRSettings.h"
@@ -74,6 +75,35 @@ double QVROptimizerForQVRM::ReferenceSpread() const {
   const QVRDataStats& stats = fDesignMatrix.GetDataStatistics();
   if (!fDesignMatrix.HasIntercept()) return stats.fSumWeightDep;
   return fSettings.GetOmegaIndex() >= 0 ? stats.fDependent2W.fM2 : stats.fDependent.fM2;
+}
+
+double QVROptimizerForQVRM::ScaleFloor(int32_t q) const {
+  // A scale below this is zero relative to the data: a perfect fit. The
+  // variance that φ gives a record at the mean response, φ·V(ȳ), is compared
+  // with the rounding of the response's own spread,
+  //   q·ε·(M2 + ε·Σ f ω y²),
+  // M2 = Σ f ω (y − ȳ)² (about 0 without an intercept). Both sides are in
+  // the response's squared units, so the decision does not change when the
+  // response is multiplied by any factor, and ε·Σ f ω y² is the rounding of
+  // the responses themselves, the spread that a constant response leaves to
+  // a least-squares solution.
+  const double legacy = std::min(1e-8, ReferenceSpread() * kEpsilon * q);
+  const QVR::DistributionType distribution = fSettings.GetDistType();
+  // The binomial and multinomial responses are proportions and categories,
+  // which have no unit to change; their variance at a mean is not formed.
+  if (distribution == QVR::DistributionType::Binomial || distribution == QVR::DistributionType::OrdinalMultinomial)
+    return legacy;
+  const QVRDataStats& stats = fDesignMatrix.GetDataStatistics();
+  const DataStat& y = fSettings.GetOmegaIndex() >= 0 ? stats.fDependent2W : stats.fDependent;
+  const double aboutZero = y.fM2 + y.fWeightedN * y.fMean * y.fMean;
+  const double spread = fDesignMatrix.HasIntercept() ? y.fM2 : aboutZero;
+  const double parameter =
+      distribution == QVR::DistributionType::NegativeBinomial && fbKMLE ? fK : fSettings.GetDistParam();
+  const std::unique_ptr<IQVRVarianceFunc> variance = CreateVarianceFunc(distribution, parameter);
+  const double v = variance ? variance->Variance(y.fMean) : MCMV::gMissingValue;
+  if (MCMV::IsMissing(v) || !(v > 0.0) || !std::isfinite(v)) return legacy;
+  const double floor = q * kEpsilon * (spread + kEpsilon * aboutZero) / v;
+  return std::isfinite(floor) ? floor : legacy;
 }
 
 void QVROptimizerForQVRM::FixInitialRedundancy(const MCBitSet& set) {
@@ -173,7 +203,7 @@ void QVROptimizerForQVRM::TakeStep(double step) {
 
 bool QVROptimizerForQVRM::CheckPerfectFit() {
   const int32_t q = fCurrentRedunInfo.InRange(0, fNParams) + (HasExtraParameter() ? 1 : 0);
-  if (fPhi > 0.0 && std::min(1e-8, ReferenceSpread() * kEpsilon * q) > fPhi) fPhi = 0.0;
+  if (fPhi > 0.0 && ScaleFloor(q) > fPhi) fPhi = 0.0;
   if (fPhi > 0.0 && !(fbKMLE && fK < 0.0)) return false;
   fvGradient.assign(static_cast<size_t>(q), MCMV::gMissingValue);
   fHessian.SetNRows(q);
@@ -282,10 +312,29 @@ QVRStatus& QVROptimizerForQVRM::ClosedFormSolution(QVRStatus& status) {
     const int32_t p = fNParams;
     double rss = fClosedFormSSCP.GetElem(p, p);
     for (int32_t j = 0; j < p; ++j) rss -= fvBeta[j] * fClosedFormSSCP.GetElem(j, p);
-    const double start = rss * phiSolve / fDesignMatrix.GetSumWeights();
-    fpLLGradHessian->SetScale(std::isfinite(start) && start > 0.0 ? start : 1.0);
-    if (fpLLGradHessian->EstimateScale(status, fvBeta).IsError()) return status;
-    fPhi = fpLLGradHessian->GetScale();
+    double start = rss * phiSolve / fDesignMatrix.GetSumWeights();
+    const int32_t q = fCurrentRedunInfo.InRange(0, fNParams) + 1;
+    // z′Wz − β′X′Wz loses what it has beyond the rounding of z′Wz. Below
+    // that level the residuals are summed directly, record by record
+    // (Σ f ω (y − μ)², the Pearson sum at φ = 1).
+    const double cancellation = 64.0 * kEpsilon * std::fabs(fClosedFormSSCP.GetElem(p, p)) * phiSolve;
+    if (!(rss * phiSolve > cancellation)) {
+      QVRPostStatFactory post(fDesignMatrix);
+      QVRStatus pass;
+      post.Compute(pass, fvBeta, 1.0);
+      if (pass.IsCancelled()) return status = pass;
+      if (pass.IsOK() && !MCMV::IsMissing(post.GetPearson()))
+        start = post.GetPearson() / fDesignMatrix.GetSumWeights();
+    }
+    if (std::isfinite(start) && !(start > ScaleFloor(q))) {
+      // The residuals are the rounding of the solution: a perfect fit,
+      // whose likelihood has no maximum in φ to search for.
+      fPhi = 0.0;
+    } else {
+      fpLLGradHessian->SetScale(std::isfinite(start) && start > 0.0 ? start : 1.0);
+      if (fpLLGradHessian->EstimateScale(status, fvBeta).IsError()) return status;
+      fPhi = fpLLGradHessian->GetScale();
+    }
   }
   fvBetaPrev = fvBeta;
   fPhiPrev = fPhi;
@@ -531,11 +580,56 @@ bool QVROptimizerForQVRM::CheckConvergence() {
     fHybridCount = fSettings.GetFisherIters() + 1;
     return false;
   }
+  // Likewise a scoring step taken because the Newton-Raphson step found no
+  // increase: the next iteration forms the observed information again.
+  if (fbScoringFallback && !fbCanonical) return false;
   if (hessTol == 0.0 && gsg > kHessianNotMet) {
     AddWarning(Warning(ErrorCode::HessianConvergenceNotMet));
     fStopCode = 11;
   }
   return true;
+}
+
+void QVROptimizerForQVRM::SearchAlongStep(QVRStatus& status, bool& accepted, bool& scaleZero) {
+  double step = 1.0;
+  fNStepHalvings = 0;
+  accepted = false;
+  scaleZero = false;
+  while (true) {
+    TakeStep(step);
+    if (CheckPerfectFit()) {
+      scaleZero = true;
+      return;
+    }
+    if (Evaluate(status, fNStepHalvings > 0).IsError()) return;
+    if (fbKMLE && !(fK > 0.0)) {
+      scaleZero = true;
+      return;
+    }
+    if (fLogLikelihoodPrev - kLogLikelihoodRounding * (std::fabs(fLogLikelihoodPrev) + 1.0) <= fLogLikelihood) {
+      accepted = true;
+      return;
+    }
+    if (fNStepHalvings >= fMaxStepHalving) return;
+    step *= 0.5;
+    ++fNStepHalvings;
+  }
+}
+
+QVRStatus& QVROptimizerForQVRM::ScoringStepFromPrevious(QVRStatus& status) {
+  // Back to the point the failed step started from, where the expected
+  // information is formed and inverted for the scoring step. The step that
+  // is then searched is a Fisher step: its evaluations form the expected
+  // information too, and convergence is not accepted on it (the next
+  // iteration returns to the schedule's information).
+  fvBeta = fvBetaPrev;
+  fPhi = fPhiPrev;
+  fK = fKPrev;
+  fbExpectedHessian = true;
+  fbScoringFallback = true;
+  if (Evaluate(status, false).IsError()) return status;
+  if (!InvertCurrent()) return status = Error(ErrorCode::InternalError);
+  return status;
 }
 
 QVRStatus& QVROptimizerForQVRM::IterationLoop(QVRStatus& status) {
@@ -562,32 +656,24 @@ QVRStatus& QVROptimizerForQVRM::IterationLoop(QVRStatus& status) {
     fKPrev = fK;
     fNBadRecordsPrev = fNBadRecords;
     fbExpectedHessian = UseExpectedHessian(fHybridCount);
+    fbScoringFallback = false;
 
     // Full step, then halved steps while the log-likelihood decreases. The
     // full step is evaluated with its gradient and information (it is
     // nearly always accepted); shortened steps with the log-likelihood only.
-    double step = 1.0;
-    fNStepHalvings = 0;
     bool accepted = false;
     bool scaleZero = false;
-    while (true) {
-      TakeStep(step);
-      if (CheckPerfectFit()) {
-        scaleZero = true;
-        break;
-      }
-      if (Evaluate(status, fNStepHalvings > 0).IsError()) break;
-      if (fbKMLE && !(fK > 0.0)) {
-        scaleZero = true;
-        break;
-      }
-      if (fLogLikelihoodPrev - kLogLikelihoodRounding * (std::fabs(fLogLikelihoodPrev) + 1.0) <= fLogLikelihood) {
-        accepted = true;
-        break;
-      }
-      if (fNStepHalvings >= fMaxStepHalving) break;
-      step *= 0.5;
-      ++fNStepHalvings;
+    SearchAlongStep(status, accepted, scaleZero);
+    if (!accepted && !status.IsError() && !scaleZero && !fbExpectedHessian && !fbFisherFallback && !fbCanonical) {
+      // The step of the observed information found no increase. Far from
+      // the maximum, where the observed information is a poor model of the
+      // log-likelihood (a long tail, a non-canonical link), the Fisher
+      // scoring step from the same point, whose information is positive
+      // definite, still climbs; the fit ends only when neither does. (For a
+      // canonical link both informations, and so both steps, are the same.)
+      if (ScoringStepFromPrevious(status).IsError()) break;
+      SearchAlongStep(status, accepted, scaleZero);
+      if (accepted) ++fNScoringFallbacks;
     }
     if (status.IsError() || scaleZero) break;
     if (!accepted) {

@@ -100,6 +100,8 @@ class QVROptimizerForQVRM : public QVROptimizer {
   // Iterations whose step was a Fisher scoring step because the observed
   // information was not positive definite there.
   int32_t GetNFisherFallbacks() const { return fNFisherFallbacks; }
+  // Iterations whose Newton-Raphson step failed and whose scoring step was taken.
+  int32_t GetNScoringFallbacks() const { return fNScoringFallbacks; }
   bool IsTestMode() const { return fbTestMode; }
   int32_t GetMaxIter() const { return fMaxIter; }
   void SetMaxIter(int32_t maxIter) { fMaxIter = maxIter; }
@@ -157,6 +159,16 @@ class QVROptimizerForQVRM : public QVROptimizer {
   // when it cannot be formed); kept until φ or k changes.
   double ReportConstant();
   double ReferenceSpread() const;
+  // The scale below which a fit with q free parameters is a perfect fit.
+  double ScaleFloor(int32_t q) const;
+  // From the previous point along the step Δ: the full step, then halved
+  // steps while the log-likelihood decreases (at most fMaxStepHalving).
+  // `accepted` when one did not decrease it; `scaleZero` when the scale or k
+  // reached 0 (a perfect fit) on the way.
+  void SearchAlongStep(QVR::QVRStatus& status, bool& accepted, bool& scaleZero);
+  // Back at the previous point: the expected information there and the
+  // Fisher scoring step Δ from it.
+  QVR::QVRStatus& ScoringStepFromPrevious(QVR::QVRStatus& status);
 
   std::unique_ptr<QVRLLGradHessian> fpLLGradHessian;
   int32_t fMaxIter;
@@ -184,6 +196,10 @@ class QVROptimizerForQVRM : public QVROptimizer {
   // redundancy set at the same point are kept here.
   bool fbFisherFallback = false;
   int32_t fNFisherFallbacks = 0;
+  // The current step is a Fisher scoring step taken because the step of the
+  // observed information found no increase of the log-likelihood.
+  bool fbScoringFallback = false;
+  int32_t fNScoringFallbacks = 0;
   MCSymMatrix fObservedHessian;
   MCSymMatrix fObservedInverse;
   MCBitSet fObservedRedunInfo;

@@ -19,8 +19,6 @@ using QVR::QVRStatus;
 
 namespace {
 
-constexpr double kEpsilon = 2.220446049250313e-16;
-
 QVRStatus Warning(ErrorCode code) { return QVRStatus(code, true); }
 
 void Rescale(std::vector<double>& gradient, MCSymMatrix& hessian, MCSymMatrix& covariance, double phi) {
@@ -84,7 +82,7 @@ QVRStatus& QVROptimizerForQVRM::PostEstimation(QVRStatus& status, bool useGivenS
       } else if (!MCMV::IsMissing(sum)) {
         fPhi = sum / df;
         const double q = r + (fbPhiMLE ? 1 : 0);
-        if (fPhi < std::min(1e-8, ReferenceSpread() * kEpsilon * q)) {
+        if (fPhi < ScaleFloor(static_cast<int32_t>(q))) {
           AddWarning(Warning(byDeviance ? ErrorCode::DevianceChiSquareIsZero : ErrorCode::PearsonChiSquareIsZero));
           fbPerfectFit = true;
           fPhi = 1.0;

@@ -121,7 +121,7 @@ QVRStatus& QVRLLGradHessian::Invert(QVRStatus& status) {
   const double tol = fDesignMatrix.GetSettings().GetSingularTol();
   std::vector<double> diag;
   if (n >= 2) {
-    fHessian.GetNCheckDiagonal(tol, 1.0, diag);
+    fHessian.GetNCheckDiagonal(1.0, diag);
   } else {
     fHessian.GetDiagonal(diag);
   }

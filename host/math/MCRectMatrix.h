@@ -73,7 +73,9 @@ class MCRectMatrix : public MCRectMatrixData {
   // Keeps a maximal set of linearly independent rows, scanning rows in order
   // (a row is kept unless it depends on the rows kept before it). The matrix
   // becomes those rows; their original indices go to `keptRows`. Returns the
-  // rank. Zero rows are never kept.
+  // rank. Zero rows are never kept. The test is made on the columns scaled
+  // to a largest magnitude of 1, so that the decision does not depend on
+  // the units of the columns.
   int ExtractFullRank(double tol, std::vector<int>& keptRows);
 
   // Scans the columns in order and clears in `nonRedundantCols` (resized to

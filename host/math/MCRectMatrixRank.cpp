@@ -32,9 +32,20 @@ bool KeepAndNormalise(RowVector& v, double norm2, double tol) {
 
 int MCRectMatrix::ExtractFullRank(double tol, std::vector<int>& keptRows) {
   keptRows.clear();
+  // The columns are brought to a common size first (each divided by its
+  // largest magnitude): a row's dependence on the others does not change
+  // with the scale of a column, but the residual test against the row's
+  // norm would, and the columns of an L matrix carry the units of their
+  // parameters (a covariate in other units changes its column by any
+  // factor).
+  Eigen::MatrixXd equilibrated = fMatrix;
+  for (Eigen::Index j = 0; equilibrated.rows() > 0 && j < equilibrated.cols(); ++j) {
+    const double largest = equilibrated.col(j).cwiseAbs().maxCoeff();
+    if (largest > 0.0 && std::isfinite(largest)) equilibrated.col(j) /= largest;
+  }
   std::vector<RowVector> basis;
   for (int i = 0; i < GetNRows(); ++i) {
-    RowVector v = fMatrix.row(i);
+    RowVector v = equilibrated.row(i);
     const double norm2 = v.squaredNorm();
     Project(basis, v);
     if (KeepAndNormalise(v, norm2, tol)) {

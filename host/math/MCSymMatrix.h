@@ -147,17 +147,25 @@ class MCSymMatrix : public MCSymMatrixData {
   // element is not positive.
   bool TransformToPositiveDefinite(double tol, bool& changed);
 
-  // The diagonal, with every element not above tol replaced by checkValue:
-  // the reference for CholInverse's pivot test, so that a vanishing diagonal
-  // is judged against a sensible scale. Returns the number replaced.
-  int GetNCheckDiagonal(double tol, double checkValue, std::vector<double>& diag) const;
+  // The diagonal as the reference for CholInverse's pivot test, with every
+  // element that is not positive and finite replaced by checkValue. Each
+  // pivot is then judged against the diagonal it started from, which makes
+  // the test free of units: scaling a row and its column by c scales its
+  // pivot and its reference by c². A replaced row is aliased whatever its
+  // reference, since its pivot cannot exceed its own diagonal; the check
+  // value only keeps the reference positive. Returns the number replaced.
+  int GetNCheckDiagonal(double checkValue, std::vector<double>& diag) const;
 
   // Off-diagonal elements >= 1 become 1 - tol, those <= -1 become tol - 1
   // (working correlations kept inside (-1, 1)). Returns the number changed.
   int AdjustOffDiagCorr(double tol);
 
-  // Elements with |x| < tol become 0: all of them, or only off-diagonal ones.
+  // Elements with |x| < tol become 0.
   void ZeroOutAllSmall(double tol);
+  // Off-diagonal elements that are small relative to their row and column,
+  // |a_ij| < tol·√(|a_ii|·|a_jj|) (a correlation below tol for a covariance
+  // matrix), become 0: the rounding left by an inversion in place of an
+  // exact zero, judged in the matrix's own units.
   void ZeroOutNonDiag(double tol);
   // Rows and columns whose diagonal has |a_ii| < tol become 0. Returns their number.
   int ZeroOutRowsForSmallDiag(double tol);

@@ -96,12 +96,11 @@ int MCSymMatrix::LTChol(double tol, MCRectMatrix& factor, MCBitSet* nonRedundant
   return rank;
 }
 
-int MCSymMatrix::GetNCheckDiagonal(double tol, double checkValue,
-                                   std::vector<double>& diag) const {
+int MCSymMatrix::GetNCheckDiagonal(double checkValue, std::vector<double>& diag) const {
   GetDiagonal(diag);
   int replaced = 0;
   for (double& d : diag) {
-    if (!(d > tol)) {
+    if (!(d > 0.0) || !std::isfinite(d)) {
       d = checkValue;
       ++replaced;
     }

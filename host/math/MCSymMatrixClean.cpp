@@ -31,8 +31,12 @@ void MCSymMatrix::ZeroOutAllSmall(double tol) {
 
 void MCSymMatrix::ZeroOutNonDiag(double tol) {
   for (int j = 0; j < GetNRows(); ++j) {
+    const double ajj = std::fabs(fMatrix(j, j));
     for (int i = j + 1; i < GetNRows(); ++i) {
-      if (std::fabs(fMatrix(i, j)) < tol) fMatrix(i, j) = 0.0;
+      // √|a_ii|·√|a_jj| rather than √(|a_ii a_jj|): the product of two
+      // diagonal elements can leave the range of a double when they cannot.
+      const double scale = std::sqrt(std::fabs(fMatrix(i, i))) * std::sqrt(ajj);
+      if (std::fabs(fMatrix(i, j)) < tol * scale) fMatrix(i, j) = 0.0;
     }
   }
 }

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <vector>
 
 #include <Eigen/Cholesky>
@@ -149,24 +150,77 @@ TEST(Factorization, PivotTestIsRelativeToTheDiagonal) {
   EXPECT_EQ(ToSym(a).CholInverse(Diagonal(a), 1e-12, g, &set), 3);
 }
 
-// A Hessian whose redundant parameter has an all-zero row: the checked
-// diagonal replaces the 0 by the check value so that the row is judged
-// against a unit scale, and it comes out aliased.
-TEST(Factorization, CheckedDiagonalAliasesVanishingRows) {
-  Eigen::MatrixXd h = Eigen::MatrixXd::Zero(3, 3);
+// The checked diagonal replaces only what cannot be a scale (0, negative, not
+// finite): such a row is aliased, since its pivot cannot exceed its diagonal.
+// A row that is small but positive keeps its own diagonal as reference and
+// is judged by its dependence on the others, whatever its size.
+TEST(Factorization, CheckedDiagonalReplacesOnlyWhatIsNoScale) {
+  Eigen::MatrixXd h = Eigen::MatrixXd::Zero(4, 4);
   h(0, 0) = 4.0;
   h(2, 2) = 9.0;
   h(0, 2) = h(2, 0) = 1.0;
   h(1, 1) = 1e-30;
+  h(3, 3) = -2.0;
   const MCSymMatrix m = ToSym(h);
   std::vector<double> diag;
-  EXPECT_EQ(m.GetNCheckDiagonal(1e-12, 1.0, diag), 1);
-  EXPECT_EQ(diag, (std::vector<double>{4.0, 1.0, 9.0}));
+  EXPECT_EQ(m.GetNCheckDiagonal(1.0, diag), 1);
+  EXPECT_EQ(diag, (std::vector<double>{4.0, 1e-30, 9.0, 1.0}));
   MCSymMatrix g;
   MCBitSet set;
-  EXPECT_EQ(m.CholInverse(diag, 1e-12, g, &set), 2);
-  EXPECT_EQ(set, SetOf(3, {0, 2}));
-  EXPECT_EQ(m.CholInverse({}, 1e-12, g, &set), 3);  // the plain diagonal keeps it
+  EXPECT_EQ(m.CholInverse(diag, 1e-12, g, &set), 3);
+  EXPECT_EQ(set, SetOf(4, {0, 1, 2}));
+  EXPECT_DOUBLE_EQ(g.GetElem(1, 1), 1e30);
+  h(1, 1) = 0.0;
+  EXPECT_EQ(ToSym(h).GetNCheckDiagonal(1.0, diag), 2);
+  EXPECT_EQ(ToSym(h).CholInverse(diag, 1e-12, g, &set), 2);
+  EXPECT_EQ(set, SetOf(4, {0, 2}));
+}
+
+// Aliasing does not depend on units. A rank-deficient cross-product matrix
+// D A D, with D scaling the whole matrix (the response's unit) or single
+// rows and columns (a covariate's unit) by factors from 1e-150 to 1e150,
+// keeps the aliased set of A, and its generalized inverse is D⁻¹ G D⁻¹ with G
+// Eigen's inverse of the kept block of A.
+TEST(Factorization, AliasingIsFreeOfUnits) {
+  const Eigen::MatrixXd x = DependentDesign(30, 21);
+  const Eigen::MatrixXd a = x.transpose() * x;  // columns 3 and 5 are aliased
+  const std::vector<int> kept{0, 1, 2, 4, 6};
+  const Eigen::MatrixXd keptInverse = Sub(a, kept).inverse();
+  struct Units {
+    const char* fName;
+    Eigen::VectorXd fD;
+  };
+  const Eigen::VectorXd ones = Eigen::VectorXd::Ones(7);
+  Eigen::VectorXd row0 = ones;
+  row0(0) = 1e8;
+  Eigen::VectorXd mixed(7);
+  mixed << 1e8, 1.0, 1e-8, 1e4, 1.0, 1e-3, 1e6;
+  const std::vector<Units> cases = {
+      {"all by 1e-150", 1e-150 * ones}, {"all by 1e-8", 1e-8 * ones}, {"all by 1e8", 1e8 * ones},
+      {"all by 1e150", 1e150 * ones},   {"row 0 by 1e8", row0},       {"rows mixed", mixed},
+  };
+  for (const Units& u : cases) {
+    const Eigen::MatrixXd scaled = u.fD.asDiagonal() * a * u.fD.asDiagonal();
+    const MCSymMatrix m = ToSym(scaled);
+    std::vector<double> diag;
+    EXPECT_EQ(m.GetNCheckDiagonal(1.0, diag), 0) << u.fName;
+    MCSymMatrix g;
+    MCBitSet set;
+    EXPECT_EQ(m.CholInverse(diag, 1e-12, g, &set), 5) << u.fName;
+    EXPECT_EQ(set, SetOf(7, {0, 1, 2, 4, 6})) << u.fName;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      for (std::size_t j = 0; j < kept.size(); ++j) {
+        const double expected = keptInverse(i, j) / (u.fD(kept[i]) * u.fD(kept[j]));
+        EXPECT_NEAR(g.GetElem(kept[i], kept[j]), expected, 1e-8 * std::fabs(expected))
+            << u.fName << " " << i << "," << j;
+      }
+    }
+    // The sweep against each column's starting diagonal agrees.
+    MCSymMatrix w = m;
+    MCBitSet swept;
+    for (int k = 0; k < 7; ++k) w.Sweep(k, 1e-12, scaled(k, k), swept);
+    EXPECT_EQ(swept, SetOf(7, {0, 1, 2, 4, 6})) << u.fName;
+  }
 }
 
 TEST(Factorization, SolveIndefiniteSolvesAKktSystem) {

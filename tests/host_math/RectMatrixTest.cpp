@@ -147,6 +147,26 @@ TEST(RectMatrix, ExtractFullRankKeepsIndependentRowsInOrder) {
   EXPECT_EQ(empty.ExtractFullRank(1e-16, kept), 0);
 }
 
+// The rank of L does not depend on the units of its columns. Two
+// independent hypothesis rows whose last column (the coefficient of a
+// covariate) is measured in units from 1e-150 to 1e150 stay two; a third
+// row, their sum, is dependent in every unit. Without the common column
+// size, the rows' norms are the large column alone and the rows look
+// proportional.
+TEST(RectMatrix, ExtractFullRankIsFreeOfColumnUnits) {
+  for (const double unit : {1e-150, 1e-8, 1.0, 1e8, 1e150}) {
+    Eigen::MatrixXd l(3, 5);
+    l << 0.0, 1.0, 0.0, -0.3, 0.42 * unit,  //
+        0.0, 0.0, 1.0, 0.7, 0.37 * unit,    //
+        0.0, 1.0, 1.0, 0.4, 0.79 * unit;
+    MCRectMatrix m = FromRows(l);
+    std::vector<int> kept;
+    EXPECT_EQ(m.ExtractFullRank(1e-16, kept), 2) << unit;
+    EXPECT_EQ(kept, (std::vector<int>{0, 1})) << unit;
+    EXPECT_EQ(m.ToDense(), l.topRows(2)) << unit;
+  }
+}
+
 TEST(RectMatrix, ColumnRedundancies) {
   Eigen::MatrixXd l = RandomDesign(3, 5, 9);
   l.col(2) = l.col(0) + l.col(1);  // dependent on earlier columns

@@ -227,6 +227,23 @@ TEST_F(Accumulation, SparseEqualsDenseWithZeros) {
   EXPECT_FALSE(sparse.UpdateXXSparse(std::vector<int>{0, 1}, std::vector<double>{1.0}, 1.0));
 }
 
+// Off the diagonal, small means small relative to the row and column,
+// |a_ij| < tol·√(|a_ii a_jj|): the same elements go to zero in any unit. A
+// covariance with a rounding-level correlation loses it; one whose elements
+// are all tiny in absolute terms keeps a real correlation.
+TEST(SymMatrix, ZeroOutNonDiagIsRelative) {
+  for (const double unit : {1e-150, 1e-16, 1.0, 1e16, 1e150}) {
+    MCSymMatrix c = ToSym((Eigen::MatrixXd(3, 3) << 1.0, 1e-17, 0.05, 1e-17, 4.0, -3e-14, 0.05, -3e-14, 9.0)
+                              .finished() *
+                          unit);
+    c.ZeroOutNonDiag(3 * 2.220446049250313e-16);
+    EXPECT_EQ(c.GetElem(1, 0), 0.0) << unit;            // correlation 5e-18
+    EXPECT_EQ(c.GetElem(2, 1), -3e-14 * unit) << unit;  // correlation 5e-15, kept
+    EXPECT_EQ(c.GetElem(2, 0), 0.05 * unit) << unit;
+    EXPECT_EQ(c.GetElem(2, 2), 9.0 * unit) << unit;
+  }
+}
+
 TEST(SymMatrix, CleanUps) {
   MCSymMatrix m = ToSym((Eigen::MatrixXd(3, 3) << 1e-9, 1.2, -3e-9, 1.2, 2.0, -1.0, -3e-9, -1.0, 1e-20)
                             .finished());
@@ -237,8 +254,7 @@ TEST(SymMatrix, CleanUps) {
   EXPECT_EQ(a.GetElem(1, 0), 1.2);
   MCSymMatrix b = m;
   b.ZeroOutNonDiag(1e-8);
-  EXPECT_EQ(b.GetElem(0, 0), 1e-9);
-  EXPECT_EQ(b.GetElem(2, 0), 0.0);
+  EXPECT_EQ(b.ToDense(), m.ToDense());  // every correlation is above 1e-8
   MCSymMatrix c = m;
   EXPECT_EQ(c.ZeroOutRowsForSmallDiag(1e-8), 2);
   EXPECT_EQ(c.GetElem(1, 0), 0.0);

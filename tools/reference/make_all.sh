@@ -19,6 +19,7 @@ for script in \
   constant_term_tests \
   emmeans_glm \
   glm_large_mean \
+  glm_newton_fallback \
   na_cells_r \
   lr_tests \
   robust_covariance \
