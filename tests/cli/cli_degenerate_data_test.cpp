@@ -6,7 +6,8 @@
 //   - complete separation in a logistic model, with Wald and with profile
 //     intervals;
 //   - a working correlation that no pair of measurements estimates;
-//   - a normal response near 1e8 and a constant normal response.
+//   - a normal response near 1e8, one near 1e200 (beyond the range of its
+//     squares) and a constant normal response.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -231,6 +232,16 @@ std::vector<Case> Cases() {
          ExpectEstimate(estimates[0], "(Intercept)", 1e6 * f.fB0, 1e6 * f.fSE0, 1e-8);
          ExpectEstimate(estimates[0], "x", 1e6 * f.fB1, 1e6 * f.fSE1, 1e-8);
        }},
+      {"normal response near 1e200",
+       "normal_huge.csv",
+       "KORVEL y WITH x /MODEL x DISTRIBUTION=NORMAL LINK=IDENTITY /PRINT SOLUTION.",
+       {},
+       1,
+       // The squares of the response leave the range of a double: said as
+       // such, with what to do, and no table of estimates.
+       {{"error", "too large in magnitude"}},
+       {},
+       [](const json& d) { EXPECT_TRUE(Tables(d, "ParameterEstimates").empty()); }},
       {"constant normal response",
        "normal_constant.csv",
        "KORVEL y WITH x /MODEL x DISTRIBUTION=NORMAL LINK=IDENTITY /PRINT SOLUTION SUMMARY.",

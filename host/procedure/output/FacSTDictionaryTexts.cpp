@@ -248,9 +248,17 @@ constexpr std::array kKorvel{
     FacSTEntry{"Different weights in subject for split file [%1 = %2:,^1 = ^2:]1 ...",
                "The frequency weights differ among the cases of one subject in split " KORVEL_SPLIT
                "1; they must be equal within a subject."},
-    FacSTEntry{"Invalid records overflow...", "Too many invalid cases; the count of invalid cases overflowed."},
+    // The code is raised when the sums of the data (the response, the
+    // covariates, their squares) or a design value leave the range of a double.
+    FacSTEntry{"Invalid records overflow...",
+               "The values of the data are too large in magnitude: sums of the dependent variable, the covariates or "
+               "their squares exceed the range of double-precision numbers (about 1.8E308). Rescale the variables "
+               "(for example, divide the dependent variable by a power of ten) and run the model again."},
     FacSTEntry{"Invalid records overflow for split file [%1 = %2:,^1 = ^2:]1 ...",
-               "Too many invalid cases in split " KORVEL_SPLIT "1; the count of invalid cases overflowed."},
+               "The values of the data in split " KORVEL_SPLIT "1 are too large in magnitude: sums of the dependent "
+               "variable, the covariates or their squares exceed the range of double-precision numbers (about "
+               "1.8E308). Rescale the variables (for example, divide the dependent variable by a power of ten) and "
+               "run the model again."},
     FacSTEntry{"Convergence was achieved, but no Hessian convergence ...",
                "Convergence was achieved, but the Hessian convergence criterion is not satisfied."},
     FacSTEntry{"Convergence achieved, no Hessian in split [%1 = %2:,^1 = ^2:]1 ...",
