@@ -114,14 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
         // limit of 320 MB.
         MemoryCase{"DataSet", 30000, 2000, 0, "KORVEL y WITH x1 /MODEL x1 DISTRIBUTION=POISSON LINK=LOG.",
                    rlim_t{320} << 20,
-                   {"the 30,000 cases of 2000 variables of the data file", "need at least 457.8 MB",
+                   {"the 30,000 cases of 2,000 variables of the data file", "need at least 457.8 MB, more than",
                     "limited to 320.0 MB", "fewer cases or variables"}},
         // A factor of 8,000 levels: every matrix of the model is 8,000 x
         // 8,000 (488 MB), under a limit of 400 MB.
         MemoryCase{"ModelMatrices", 16000, 2, 8000, "KORVEL y BY g /MODEL g DISTRIBUTION=POISSON LINK=LOG.",
                    rlim_t{400} << 20,
-                   {"command 1 on 16,000 cases of 2 variables, with 1 thread for", "limited to 400.0 MB",
-                    "fewer factor levels", "--threads 1"}}),
+                   {"command 1 on 16,000 cases of 2 variables (1 thread for the data passes) needed a matrix of "
+                    "8,001 by 8,001 values (488.4 MB), more than",
+                    "limited to 400.0 MB", "fewer factor levels", "--threads 1"}}),
     [](const ::testing::TestParamInfo<MemoryCase>& info) { return info.param.fName; });
 
 } // namespace

@@ -7,12 +7,10 @@
 #include <cstdint>
 #include <optional>
 
-#include <fmt/format.h>
-
+#include "host/math/MCMemoryShortage.h"
 #include "host/procedure/data/CaseFileWriter.h"
 #include "host/procedure/data/DictionaryFile.h"
 #include "host/procedure/data/FileBytes.h"
-#include "host/procedure/data/MemoryShortage.h"
 #include "host/procedure/parser/ParserStrings.h"
 
 namespace {
@@ -40,16 +38,15 @@ DataResult ReadWithDictionary(std::string_view dataText, const std::string& data
 // What holding the file's data needs: a double per cell at the least (a
 // string takes more). The rows and columns are counted from the text, which
 // is still mapped: lines after the header, and the header's delimiters.
-MemoryShortage DataSetShortage(std::string_view text, const std::string& path, char delimiter) {
+MCMemoryShortage DataSetShortage(std::string_view text, const std::string& path, char delimiter) {
   const std::size_t headerEnd = std::min(text.find('\n'), text.size());
   const auto nVariables = static_cast<std::uint64_t>(
       std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(headerEnd), delimiter) + 1);
   auto nCases = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
   if (nCases > 0 && text.back() == '\n') --nCases;
-  const std::uint64_t bytes = nCases * nVariables * sizeof(double);
-  return MemoryShortage(fmt::format("the {} cases of {} variables of the data file {} need at least {}",
-                                    GroupedCountText(nCases), nVariables, path, MemoryAmountText(bytes)),
-                        bytes);
+  return MCMemoryShortage("the " + MCGroupedCountText(nCases) + " cases of " + MCGroupedCountText(nVariables) +
+                              " variables of the data file " + path,
+                          nCases * nVariables * sizeof(double), true);
 }
 
 } // namespace
@@ -77,7 +74,7 @@ DataResult ReadDataSetFile(const std::string& dataPath, const std::string& dicti
       // Only a file that could not be mapped is read into memory whole.
       struct stat info {};
       const std::uint64_t size = ::stat(dataPath.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-      throw MemoryShortage(fmt::format("the text of the data file {} needs {}", dataPath, MemoryAmountText(size)), size);
+      throw MCMemoryShortage("the text of the data file " + dataPath, size);
     }
   }();
   if (!bytes.Ok()) return DataResult::Failure(bytes.Error());

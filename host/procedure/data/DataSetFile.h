@@ -6,7 +6,7 @@
 // then it gives the variables their labels, value labels, missing values,
 // formats and levels. Any fault ends the read with one message and no data;
 // so does a data file that changed while it was read (FileBytes). A data set
-// that cannot get the memory it needs throws MemoryShortage, which says how
+// that cannot get the memory it needs throws MCMemoryShortage, which says how
 // many cases and variables needed how much.
 //
 // Writing: the data file and its dictionary (every variable with its type,
