@@ -193,8 +193,8 @@ int RunUnguarded(const ProgramOptions& o, std::ostream& out, std::ostream& err, 
   ProgressLine progress(err, showProgress);
   ProgressAwareSink consoleSink(progress, console);
 
-  // Ctrl-C is the user's cancellation from here on: while files are read and
-  // while the commands run.
+  // Ctrl-C, SIGTERM and SIGHUP stop the run from here on: while files are
+  // read and while the commands run (InterruptHandler).
   KVLDriverCancellation cancellation;
   const InterruptHandler interrupts(cancellation);
   auto interrupted = [&]() {

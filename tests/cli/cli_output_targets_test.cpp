@@ -221,6 +221,9 @@ TEST(PipeTarget, ANamedPipeIsWrittenInPlace) {
     received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   });
   const RunResult run = RunKorvel(Args(dir, fifo, "", "", ""), dir);
+  // A program that never opened the pipe would leave the reader waiting for
+  // a writer: one that opens and closes it at once ends the wait.
+  if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
   reader.join();
   ASSERT_EQ(run.fExit, 0) << run.fErr;
   struct stat info {};
