@@ -233,14 +233,21 @@ TEST(PipeTarget, ANamedPipeIsWrittenInPlace) {
   EXPECT_TRUE(HiddenFiles(dir.Path()).empty());
 }
 
-// --output /dev/stdout writes to wherever standard output goes (here the
-// file the test made), which stays the file it was.
-TEST(StandardOutputTarget, DevStdoutIsTheProgramsStandardOutput) {
+// A link to a descriptor of the process, made as the system makes
+// /dev/stdout (a link to /proc/self/fd/1) but in the test's own directory, so
+// that a program that renamed over it would replace nothing of the system's:
+// the output goes to wherever standard output goes (here the file the test
+// made), which stays the file it was, and the link stays a link.
+TEST(StandardOutputTarget, ALinkToTheStandardOutputDescriptorWritesThere) {
   ScratchDir dir;
-  const RunResult run = RunKorvel(Args(dir, "/dev/stdout", "", "", ""), dir);
+  const std::string link = dir.File("stdout-link");
+  fs::create_symlink("/proc/self/fd/1", link);
+  const RunResult run = RunKorvel(Args(dir, link, "", "", ""), dir);
   ASSERT_EQ(run.fExit, 0) << run.fErr;
   EXPECT_FALSE(Tables(ParseDocument(run.fOut), "ParameterEstimates").empty());
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.File(".stdout"))));
+  EXPECT_TRUE(IsLinkTo(link, "/proc/self/fd/1"));
+  EXPECT_TRUE(HiddenFiles(dir.Path()).empty());
 }
 
 // korvel with standard output on the full device (opened for writing only):

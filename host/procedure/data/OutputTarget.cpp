@@ -50,7 +50,7 @@ FileResult<OutputTarget> ResolveOutputTarget(const std::string& path) {
       return Failure(path, std::strerror(errno));
     }
     if (S_ISREG(info.st_mode)) return FileResult<OutputTarget>::Success({OutputTarget::Kind::Replace, current});
-    if (S_ISDIR(info.st_mode)) return Failure(path, "it is a directory");
+    if (S_ISDIR(info.st_mode)) return Failure(path, std::strerror(EISDIR));
     if (!S_ISLNK(info.st_mode)) return FileResult<OutputTarget>::Success({OutputTarget::Kind::InPlace, path});
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer);
