@@ -215,15 +215,18 @@ TEST(PipeTarget, ANamedPipeIsWrittenInPlace) {
   ScratchDir dir;
   const std::string fifo = dir.File("pipe");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  // The test holds a writer's end of its own, so that the reader's open
+  // never waits and its end of file comes only when the test lets go, after
+  // the program: a program that never opened the pipe cannot leave it waiting.
+  const int held = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(held, 0) << std::strerror(errno);
   std::string received;
   std::thread reader([&] {
     std::ifstream in(fifo, std::ios::binary);
     received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   });
   const RunResult run = RunKorvel(Args(dir, fifo, "", "", ""), dir);
-  // A program that never opened the pipe would leave the reader waiting for
-  // a writer: one that opens and closes it at once ends the wait.
-  if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+  ::close(held);
   reader.join();
   ASSERT_EQ(run.fExit, 0) << run.fErr;
   struct stat info {};
