@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "cli/InterruptHandler.h"
+#include "cli/OutOfMemory.h"
 #include "cli/ProgressLine.h"
 #include "cli/SyntaxFile.h"
 #include "frontend/KORVEL.h"
@@ -20,6 +24,7 @@
 #include "host/procedure/data/DataSetFile.h"
 #include "host/procedure/output/FacSTDictionary.h"
 #include "host/procedure/data/FileBytes.h"
+#include "host/procedure/data/OutputTarget.h"
 #include "host/procedure/output/MessageStream.h"
 #include "host/procedure/output/OutputDocument.h"
 #include "host/procedure/parser/ParserMessage.h"
@@ -38,6 +43,9 @@ FileResult<std::vector<SyntaxCommand>> ReadCommands(const ProgramOptions& o) {
   FileResult<FileBytes> bytes = FileBytes::Read(o.fSyntaxPath);
   if (!bytes.Ok()) return FileResult<std::vector<SyntaxCommand>>::Failure(bytes.Error());
   std::vector<SyntaxCommand> commands = SplitSyntax(bytes.Value().View());
+  if (const FileStatus unchanged = bytes.Value().CheckUnchanged(); !unchanged.Ok()) {
+    return FileResult<std::vector<SyntaxCommand>>::Failure(unchanged.Error());
+  }
   if (commands.empty()) {
     return FileResult<std::vector<SyntaxCommand>>::Failure("The syntax file " + o.fSyntaxPath +
                                                             " holds no command.");
@@ -90,16 +98,29 @@ FileResult<std::string> ResolveTempDir(const ProgramOptions& o) {
   return FileResult<std::string>::Success(std::move(dir));
 }
 
-// The directory a result file will be written into exists and is writable.
+// The directory a result file will be written into exists and is writable
+// (for a link, the directory of the file it names); a device or a pipe,
+// written in place, must itself be writable.
 FileStatus CheckWritableTarget(const std::string& path, const std::string& what) {
-  fs::path parent = fs::path(path).parent_path();
+  const FileResult<OutputTarget> target = ResolveOutputTarget(path);
+  if (!target.Ok()) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return FileStatus::Failure("The " + what + " " + path + " is a directory.");
+    return FileStatus::Failure(target.Error());
+  }
+  if (target.Value().fKind == OutputTarget::Kind::InPlace) {
+    if (::access(path.c_str(), W_OK) != 0) {
+      return FileStatus::Failure("The " + what + " " + path + " cannot be written (" + std::strerror(errno) + ").");
+    }
+    return FileStatus::Success();
+  }
+  fs::path parent = fs::path(target.Value().fFile).parent_path();
   if (parent.empty()) parent = ".";
   std::error_code ec;
   if (!fs::is_directory(parent, ec) || ::access(parent.c_str(), W_OK | X_OK) != 0) {
     return FileStatus::Failure("The " + what + " " + path + " cannot be written: its directory " +
                                parent.string() + " does not exist or is not writable.");
   }
-  if (fs::is_directory(path, ec)) return FileStatus::Failure("The " + what + " " + path + " is a directory.");
   return FileStatus::Success();
 }
 
@@ -131,6 +152,21 @@ FileStatus CheckInputsKept(const ProgramOptions& o) {
   return FileStatus::Success();
 }
 
+// What the user is told when a signal stopped the run, and the status the
+// program ends with (128 + the signal's number, the shell's convention).
+std::string StopMessage(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "The run was stopped by a termination signal (SIGTERM); no output was written.";
+    case SIGHUP:
+      return "The run was stopped because its terminal was closed (SIGHUP); no output was written.";
+    default:
+      return "The run was stopped by the user (Ctrl-C); no output was written.";
+  }
+}
+
+int StopExitStatus(int signal) { return signal > 0 ? 128 + signal : kExitInterrupted; }
+
 std::string RenderDocument(const OutputDocument& document, OutputFormat format) {
   std::ostringstream text;
   MakeOutputRenderer(format)->Render(document, text);
@@ -149,20 +185,22 @@ std::string NewVariableNames(const IndependentDataStore& data, int firstNew) {
 
 } // namespace
 
-int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
+namespace {
+
+int RunUnguarded(const ProgramOptions& o, std::ostream& out, std::ostream& err, RunStage& stage) {
   ConsoleMessageSink console(err);
   const bool showProgress = o.fProgress.value_or(::isatty(STDERR_FILENO) == 1);
   ProgressLine progress(err, showProgress);
   ProgressAwareSink consoleSink(progress, console);
 
-  // Ctrl-C is the user's cancellation from here on: while files are read and
-  // while the commands run.
+  // Ctrl-C, SIGTERM and SIGHUP stop the run from here on: while files are
+  // read and while the commands run (InterruptHandler).
   KVLDriverCancellation cancellation;
   const InterruptHandler interrupts(cancellation);
   auto interrupted = [&]() {
     progress.Clear();
-    consoleSink.Message(MessageLevel::Error, "The run was stopped by the user (Ctrl-C); no output was written.");
-    return kExitInterrupted;
+    consoleSink.Message(MessageLevel::Error, StopMessage(interrupts.Signal()));
+    return StopExitStatus(interrupts.Signal());
   };
 
   // ---- everything that can be refused before any command runs: status 2 ----
@@ -189,6 +227,8 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   CsvOptions csv;
   csv.fDelimiter = o.fDelimiter;
   csv.fvMissingTokens = o.fvMissingTokens;
+  stage.fKind = RunStage::Kind::ReadingData;
+  stage.fDataPath = o.fDataPath;
   auto data = ReadDataSetFile(o.fDataPath, o.fDictionaryPath, csv);
   if (!data.Ok()) return usage(data.Error());
   IndependentDataStore& dataSet = *data.Value();
@@ -236,6 +276,8 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
       continue;
     }
     const int columnsBefore = dataSet.ColumnCount();
+    stage = RunStage{RunStage::Kind::RunningCommand, o.fDataPath, i + 1, dataSet.CaseCount(), columnsBefore,
+                     host.fNThreads};
     const KVLRunOutcome outcome = KORVEL(tokens, host);
     progress.Clear();
     if (outcome == KVLRunOutcome::Refused || outcome == KVLRunOutcome::Failed) anyFailed = true;
@@ -250,8 +292,10 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
 
   if (cancellation.IsStopRequested()) return interrupted();
 
+  stage.fKind = RunStage::Kind::Writing;
   const std::string rendered = RenderDocument(document, o.fFormat);
   if (o.fOutputPath.empty()) {
+    // Standard output's writes are checked when the program ends (main).
     out << rendered;
     out.flush();
   }
@@ -268,19 +312,48 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     return kExitCommandFailed;
   }
 
+  // The output file is made complete first and put in place last, after the
+  // data set: a stop while the data set is written leaves neither.
   int status = kExitOk;
+  bool outputReady = false;
   if (!o.fOutputPath.empty()) {
     outputFile.Write(rendered);
+    if (const FileStatus s = outputFile.Finish(); !s.Ok()) {
+      console.Message(MessageLevel::Error, s.Error());
+      status = kExitCommandFailed;
+    } else {
+      outputReady = true;
+    }
+  }
+  if (!o.fSaveDataPath.empty()) {
+    const FileStatus s =
+        WriteDataSetFile(dataSet, o.fSaveDataPath, csv, [&cancellation] { return cancellation.IsStopRequested(); });
+    if (!s.Ok()) {
+      if (cancellation.IsStopRequested()) return interrupted();
+      console.Message(MessageLevel::Error, s.Error());
+      status = kExitCommandFailed;
+    }
+  }
+  if (outputReady) {
     if (const FileStatus s = outputFile.Commit(); !s.Ok()) {
       console.Message(MessageLevel::Error, s.Error());
       status = kExitCommandFailed;
     }
   }
-  if (!o.fSaveDataPath.empty()) {
-    if (const FileStatus s = WriteDataSetFile(dataSet, o.fSaveDataPath, csv); !s.Ok()) {
-      console.Message(MessageLevel::Error, s.Error());
-      status = kExitCommandFailed;
-    }
-  }
   return status;
+}
+
+} // namespace
+
+int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
+  RunStage stage;
+  try {
+    return RunUnguarded(o, out, err, stage);
+  } catch (const std::bad_alloc& failure) {
+    // Everything the run made has been unwound: its temporary files are
+    // removed and no result file was put in place.
+    ConsoleMessageSink console(err);
+    console.Message(MessageLevel::Error, OutOfMemoryMessage(stage, failure));
+    return kExitCommandFailed;
+  }
 }

@@ -4,9 +4,11 @@
 // when asked, the data set with its new variables).
 //
 // Exit status: 0 when every command ran (warnings allowed); 1 when a command
-// was refused or ended in an error, or a result file could not be written;
+// was refused or ended in an error, a result file could not be written, or
+// the run could not get the memory it needed (one message, OutOfMemory);
 // 2 for a usage error, an unreadable syntax, data or dictionary file; 130
-// when the user stopped the run with Ctrl-C.
+// when the user stopped the run with Ctrl-C, 143 after SIGTERM, 129 after
+// SIGHUP (128 + the signal's number; InterruptHandler).
 //
 // Files appear complete or not at all. The output file and the saved data
 // set are written only when every command succeeded; otherwise an earlier

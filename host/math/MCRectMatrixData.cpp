@@ -3,15 +3,26 @@
 #include <algorithm>
 
 #include "host/math/MCMV.h"
+#include "host/math/MCMemoryShortage.h"
 
+// A failed allocation says which matrix it was for (MCMemoryShortage).
 void MCRectMatrixData::SetNRowsCols(int nRows, int nCols) {
-  fMatrix.setZero(std::max(nRows, 0), std::max(nCols, 0));
+  try {
+    fMatrix.setZero(std::max(nRows, 0), std::max(nCols, 0));
+  } catch (const std::bad_alloc&) {
+    MCThrowMatrixShortage(nRows, nCols);
+  }
 }
 
 void MCRectMatrixData::Resize(int nRows, int nCols) {
   nRows = std::max(nRows, 0);
   nCols = std::max(nCols, 0);
-  Storage grown = Storage::Zero(nRows, nCols);
+  Storage grown;
+  try {
+    grown.setZero(nRows, nCols);
+  } catch (const std::bad_alloc&) {
+    MCThrowMatrixShortage(nRows, nCols);
+  }
   const int r = std::min(nRows, GetNRows());
   const int c = std::min(nCols, GetNCols());
   grown.topLeftCorner(r, c) = fMatrix.topLeftCorner(r, c);

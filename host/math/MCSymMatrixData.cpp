@@ -4,12 +4,25 @@
 #include <cmath>
 
 #include "host/math/MCMV.h"
+#include "host/math/MCMemoryShortage.h"
 
-void MCSymMatrixData::SetNRows(int n) { fMatrix.setZero(std::max(n, 0), std::max(n, 0)); }
+// A failed allocation says which matrix it was for (MCMemoryShortage).
+void MCSymMatrixData::SetNRows(int n) {
+  try {
+    fMatrix.setZero(std::max(n, 0), std::max(n, 0));
+  } catch (const std::bad_alloc&) {
+    MCThrowMatrixShortage(n, n);
+  }
+}
 
 void MCSymMatrixData::Resize(int n) {
   n = std::max(n, 0);
-  Eigen::MatrixXd grown = Eigen::MatrixXd::Zero(n, n);
+  Eigen::MatrixXd grown;
+  try {
+    grown.setZero(n, n);
+  } catch (const std::bad_alloc&) {
+    MCThrowMatrixShortage(n, n);
+  }
   const int common = std::min(n, GetNRows());
   grown.topLeftCorner(common, common) = fMatrix.topLeftCorner(common, common);
   fMatrix.swap(grown);

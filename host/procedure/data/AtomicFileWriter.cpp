@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "host/procedure/data/OutputTarget.h"
+
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
@@ -34,23 +36,48 @@ bool AtomicFileWriter::Failed(int error) {
 FileStatus AtomicFileWriter::Open(const std::string& path) {
   Discard();
   fPath = path;
+  fReplaced.clear();
   fError.clear();
   fBuffer.clear();
   fbFinished = false;
   fbCommitted = false;
-  if (path.empty() || path.back() == '/') return FileStatus::Failure(fmt::format("{}: not a file name.", path));
+  fbInPlace = false;
+  const FileResult<OutputTarget> target = ResolveOutputTarget(path);
+  if (!target.Ok()) return FileStatus::Failure(target.Error());
+  if (target.Value().fKind == OutputTarget::Kind::InPlace) {
+    // No O_CREAT and no O_TRUNC: the target exists and is not a file one
+    // could empty; O_APPEND keeps what a descriptor opened by `>>` holds.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      Failed(errno);
+      return FileStatus::Failure(fError);
+    }
+    fFd = fd;
+    fbInPlace = true;
+    fBuffer.reserve(kBufferSize);
+    return FileStatus::Success();
+  }
+  fReplaced = target.Value().fFile;
+  // A file that is replaced keeps its permissions (a private file stays private).
+  struct stat replaced {};
+  const bool keepMode = ::stat(fReplaced.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
   std::random_device entropy;
   std::mt19937_64 generator((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy() ^
                             static_cast<std::uint64_t>(::getpid()));
   // An exclusive create never takes over another file; a clash of names
   // (vanishingly rare) is tried again with another suffix.
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::string name = TemporaryName(path, generator());
+    const std::string name = TemporaryName(fReplaced, generator());
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       fFd = fd;
       fTemporary = name;
       fBuffer.reserve(kBufferSize);
+      if (keepMode && ::fchmod(fd, replaced.st_mode & 07777) != 0) {
+        Failed(errno);
+        Discard();
+        return FileStatus::Failure(fError);
+      }
       return FileStatus::Success();
     }
     if (errno != EEXIST) {
@@ -90,7 +117,8 @@ FileStatus AtomicFileWriter::Finish() {
   if (fFd < 0 && !fbFinished && fError.empty())
     fError = fmt::format("{}: cannot write the file (it is not open).", fPath);
   if (fFd >= 0 && !fbFinished) {
-    if (fError.empty() && Flush() && ::fsync(fFd) != 0) Failed(errno);
+    // A device or a pipe has nothing to sync (and says so with EINVAL).
+    if (fError.empty() && Flush() && !fbInPlace && ::fsync(fFd) != 0) Failed(errno);
     if (::close(fFd) != 0) Failed(errno);
     fFd = -1;
     fbFinished = true;
@@ -105,7 +133,11 @@ FileStatus AtomicFileWriter::Finish() {
 FileStatus AtomicFileWriter::Commit() {
   if (const FileStatus finished = Finish(); !finished.Ok()) return finished;
   if (fbCommitted) return FileStatus::Success();
-  if (::rename(fTemporary.c_str(), fPath.c_str()) != 0) {
+  if (fbInPlace) {
+    fbCommitted = true;
+    return FileStatus::Success();
+  }
+  if (::rename(fTemporary.c_str(), fReplaced.c_str()) != 0) {
     Failed(errno);
     Discard();
     return FileStatus::Failure(fError);

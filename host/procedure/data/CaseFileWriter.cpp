@@ -64,10 +64,14 @@ bool WriteCaseText(const IndependentDataStore& data, char delimiter, std::string
 
 } // namespace
 
-bool WriteCaseFile(const IndependentDataStore& data, char delimiter, AtomicFileWriter& out) {
+bool WriteCaseFile(const IndependentDataStore& data, char delimiter, AtomicFileWriter& out,
+                   const std::function<bool()>& stopRequested) {
   std::string chunk;
   chunk.reserve(kChunk + 4096);
-  return WriteCaseText(data, delimiter, chunk, [&out](std::string_view piece) { return out.Write(piece); });
+  return WriteCaseText(data, delimiter, chunk, [&out, &stopRequested](std::string_view piece) {
+    if (stopRequested && stopRequested()) return false;
+    return out.Write(piece);
+  });
 }
 
 std::string CaseFileText(const IndependentDataStore& data, char delimiter) {

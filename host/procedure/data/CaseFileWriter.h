@@ -11,14 +11,17 @@
 // not a blank line.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "host/procedure/data/AtomicFileWriter.h"
 #include "host/procedure/data/IndependentDataStore.h"
 
 // Writes the whole data set to `out`; false when a write failed (the writer
-// keeps the reason).
-bool WriteCaseFile(const IndependentDataStore& data, char delimiter, AtomicFileWriter& out);
+// keeps the reason) or when `stopRequested`, asked before each piece of
+// about a megabyte, said to stop.
+bool WriteCaseFile(const IndependentDataStore& data, char delimiter, AtomicFileWriter& out,
+                   const std::function<bool()>& stopRequested = {});
 
 // The same text in memory (for checks of a write and a read, on small data).
 std::string CaseFileText(const IndependentDataStore& data, char delimiter);

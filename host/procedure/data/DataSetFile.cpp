@@ -1,8 +1,13 @@
 #include "host/procedure/data/DataSetFile.h"
 
-#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "host/math/MCMemoryShortage.h"
 #include "host/procedure/data/CaseFileWriter.h"
 #include "host/procedure/data/DictionaryFile.h"
 #include "host/procedure/data/FileBytes.h"
@@ -30,6 +35,20 @@ DataResult ReadWithDictionary(std::string_view dataText, const std::string& data
   return data;
 }
 
+// What holding the file's data needs: a double per cell at the least (a
+// string takes more). The rows and columns are counted from the text, which
+// is still mapped: lines after the header, and the header's delimiters.
+MCMemoryShortage DataSetShortage(std::string_view text, const std::string& path, char delimiter) {
+  const std::size_t headerEnd = std::min(text.find('\n'), text.size());
+  const auto nVariables = static_cast<std::uint64_t>(
+      std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(headerEnd), delimiter) + 1);
+  auto nCases = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+  if (nCases > 0 && text.back() == '\n') --nCases;
+  return MCMemoryShortage("the " + MCGroupedCountText(nCases) + " cases of " + MCGroupedCountText(nVariables) +
+                              " variables of the data file " + path,
+                          nCases * nVariables * sizeof(double), true);
+}
+
 } // namespace
 
 std::string DictionaryPathBeside(std::string_view dataPath) {
@@ -48,11 +67,28 @@ DataResult ReadDataSetFile(const std::string& dataPath, const std::string& dicti
     if (!read.Ok()) return DataResult::Failure(read.Error());
     dictionary = std::move(read.Value());
   }
-  const auto bytes = FileBytes::Read(dataPath);
+  const auto bytes = [&dataPath] {
+    try {
+      return FileBytes::Read(dataPath);
+    } catch (const std::bad_alloc&) {
+      // Only a file that could not be mapped is read into memory whole.
+      struct stat info {};
+      const std::uint64_t size = ::stat(dataPath.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+      throw MCMemoryShortage("the text of the data file " + dataPath, size);
+    }
+  }();
   if (!bytes.Ok()) return DataResult::Failure(bytes.Error());
   const FileBytes& file = bytes.Value();
-  return ReadWithDictionary(file.View(), dataPath, dictionary ? &*dictionary : nullptr, options,
-                            [&file](std::size_t begin, std::size_t end) { file.Release(begin, end); });
+  std::optional<DataResult> data;
+  try {
+    data.emplace(ReadWithDictionary(file.View(), dataPath, dictionary ? &*dictionary : nullptr, options,
+                                    [&file](std::size_t begin, std::size_t end) { file.Release(begin, end); }));
+  } catch (const std::bad_alloc&) {
+    throw DataSetShortage(file.View(), dataPath, options.fDelimiter);
+  }
+  // A file changed under the reader explains whatever the read made of it.
+  if (const FileStatus unchanged = file.CheckUnchanged(); !unchanged.Ok()) return DataResult::Failure(unchanged.Error());
+  return std::move(*data);
 }
 
 DataResult ReadDataSetText(std::string_view dataText, const std::string& dataPath, std::string_view dictionaryText,
@@ -64,26 +100,35 @@ DataResult ReadDataSetText(std::string_view dataText, const std::string& dataPat
   return ReadWithDictionary(dataText, dataPath, &dictionary.Value(), options);
 }
 
-FileStatus WriteDataSetFile(const IndependentDataStore& data, const std::string& dataPath, const CsvOptions& options) {
+FileStatus WriteDataSetFile(const IndependentDataStore& data, const std::string& dataPath, const CsvOptions& options,
+                            const std::function<bool()>& stopRequested) {
   if (const FileStatus ok = CheckCsvDelimiter(options.fDelimiter); !ok.Ok()) return ok;
   const std::string dictionaryPath = DictionaryPathBeside(dataPath);
+  const auto stopped = [&stopRequested, &dataPath]() -> std::optional<FileStatus> {
+    if (!stopRequested || !stopRequested()) return std::nullopt;
+    return FileStatus::Failure(dataPath + ": the write was stopped.");
+  };
 
   AtomicFileWriter dataFile;
   if (const FileStatus opened = dataFile.Open(dataPath); !opened.Ok()) return opened;
-  WriteCaseFile(data, options.fDelimiter, dataFile);
+  if (!WriteCaseFile(data, options.fDelimiter, dataFile, stopRequested)) {
+    if (auto stop = stopped()) return *stop;
+  }
   if (const FileStatus finished = dataFile.Finish(); !finished.Ok()) return finished;
 
   AtomicFileWriter dictionaryFile;
   if (const FileStatus opened = dictionaryFile.Open(dictionaryPath); !opened.Ok()) return opened;
   dictionaryFile.Write(DictionaryJson(data.Dictionary()));
   if (const FileStatus finished = dictionaryFile.Finish(); !finished.Ok()) return finished;
+  if (auto stop = stopped()) return *stop;
 
   // Both are complete: the dictionary goes into place first, then the data.
-  // Should the data's rename fail, the new dictionary is taken away again
-  // rather than left beside data it does not describe.
+  // Should the data's rename fail, the new dictionary file is taken away
+  // again rather than left beside data it does not describe (a dictionary
+  // written in place, to a device or a pipe, is gone already).
   if (const FileStatus committed = dictionaryFile.Commit(); !committed.Ok()) return committed;
   if (const FileStatus committed = dataFile.Commit(); !committed.Ok()) {
-    ::unlink(dictionaryPath.c_str());
+    if (!dictionaryFile.IsInPlace()) ::unlink(dictionaryFile.ReplacedFile().c_str());
     return committed;
   }
   return FileStatus::Success();

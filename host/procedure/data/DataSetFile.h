@@ -4,15 +4,21 @@
 // Reading: the dictionary, when given, is read first; its variables must all
 // be in the data file's header, and its types drive the reading of the data;
 // then it gives the variables their labels, value labels, missing values,
-// formats and levels. Any fault ends the read with one message and no data.
+// formats and levels. Any fault ends the read with one message and no data;
+// so does a data file that changed while it was read (FileBytes). A data set
+// that cannot get the memory it needs throws MCMemoryShortage, which says how
+// many cases and variables needed how much.
 //
 // Writing: the data file and its dictionary (every variable with its type,
 // width, format, label, value labels, missing values and level, and the data
 // set's label) are each written to a temporary name and renamed into place
 // only once both are complete; on any failure neither appears (an existing
-// file of the same name is replaced only by a complete one).
+// file of the same name is replaced only by a complete one). A path that
+// names no regular file (a device, a pipe) is written in place, and a link's
+// target is replaced rather than the link (AtomicFileWriter).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,5 +46,8 @@ FileResult<std::unique_ptr<IndependentDataStore>> ReadDataSetText(std::string_vi
                                                                   const CsvOptions& options = {});
 
 // Writes the data set to `dataPath` and its dictionary to DictionaryPathBeside(dataPath).
+// `stopRequested`, when given, is asked between pieces of the data and before
+// the files are put in place; once it says yes the write ends as a failure
+// and neither file appears.
 FileStatus WriteDataSetFile(const IndependentDataStore& data, const std::string& dataPath,
-                            const CsvOptions& options = {});
+                            const CsvOptions& options = {}, const std::function<bool()>& stopRequested = {});

@@ -487,7 +487,10 @@ FileResult<DataDictionaryFile> ParseDictionaryText(std::string_view text, const 
 FileResult<DataDictionaryFile> ReadDictionaryFile(const std::string& path) {
   auto bytes = FileBytes::Read(path);
   if (!bytes.Ok()) return FileResult<DataDictionaryFile>::Failure(bytes.Error());
-  return ParseDictionaryText(bytes.Value().View(), path);
+  auto dictionary = ParseDictionaryText(bytes.Value().View(), path);
+  if (const FileStatus unchanged = bytes.Value().CheckUnchanged(); !unchanged.Ok())
+    return FileResult<DataDictionaryFile>::Failure(unchanged.Error());
+  return dictionary;
 }
 
 FileResult<std::vector<CsvColumnDeclaration>> DeclareColumns(const DataDictionaryFile& dictionary,
