@@ -11,7 +11,11 @@ queue="${lock}.queue"
 mkdir -p "$queue"
 ticket="$queue/$(date +%s%N).$$"
 : > "$ticket"
-trap 'rm -f "$ticket"' EXIT INT TERM
+# A waiter that is stopped gives up its turn and ends (a trap alone would keep
+# it waiting for a turn it no longer holds a ticket for).
+trap 'rm -f "$ticket"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 while :; do
   first=$(ls "$queue" | sort | head -n 1)
   [ "$queue/$first" = "$ticket" ] && break
