@@ -419,12 +419,18 @@ void KVLDriverRun::Fit(Split& split) {
   if (fHost.fSwitches.fbShowComponent && fHost.fSwitches.fpDisplay != nullptr) ShowComponent(component, status);
 
   // The main history tells whether the cases stayed valid for the link up
-  // to the last iteration.
+  // to the last iteration. A fit that found the scale zero at its start (a
+  // response the model reproduces exactly) iterates no further and reports
+  // no row: its cases are valid, and its warning says what happened.
   if (!status.IsError()) {
     const KVLIterationRow* last = fpMainHistory->GetLastRow();
-    if (last == nullptr || last->goodCase == 0) {
+    bool scaleIsZero = false;
+    for (const QVRStatus& warning : component.GetModelWarnings()) {
+      if (warning.HasCode(ErrorCode::ScaleIsZero)) scaleIsZero = true;
+    }
+    if ((last == nullptr && !scaleIsZero) || (last != nullptr && last->goodCase == 0)) {
       status = QVRStatus(ErrorCode::AllInvalidRecordsForLinkFunction, false);
-    } else if (last->badCases > 0) {
+    } else if (last != nullptr && last->badCases > 0) {
       status = QVRStatus(ErrorCode::InvalidRecordsForLinkFunction, false);
     }
   }

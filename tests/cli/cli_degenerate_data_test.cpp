@@ -261,6 +261,23 @@ std::vector<Case> Cases() {
            }
          }
        }},
+      {"constant gamma response",
+       "normal_constant.csv",
+       "KORVEL y WITH x /MODEL x DISTRIBUTION=GAMMA LINK=IDENTITY /PRINT SOLUTION SUMMARY.",
+       {},
+       0,
+       // The fit stops at its start, where the scale is already zero: a perfect
+       // fit, not cases invalid for the link.
+       {{"warning", "perfect fit"}},
+       {},
+       [](const json& d) {
+         for (const json& m : Messages(d, "error")) ADD_FAILURE() << m.dump();
+         for (const json& table : Tables(d, "ParameterEstimates")) {
+           const int sig = Column(table, "Sig.");
+           ASSERT_GE(sig, 0);
+           for (const json& row : table["rows"]) EXPECT_TRUE(std::isnan(Cell(row, sig))) << row.dump();
+         }
+       }},
   };
 }
 

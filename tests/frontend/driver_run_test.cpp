@@ -280,12 +280,14 @@ TEST(DriverRun, NoValidCaseIsAnErrorAndAFailedRun) {
   EXPECT_EQ(out.CountTables("ParameterEstimates"), 0);
 }
 
-TEST(DriverRun, NoCaseUnderSplitFilesIsANoteAndAFailedRun) {
+TEST(DriverRun, NoCaseUnderSplitFilesIsAnErrorAndAFailedRun) {
+  // A data file without cases forms no split group at all: the run fails as
+  // it would without split files.
   Options options;
   options.fvSplit = {"region"};
   const RunOutput out = RunCommand("region,y,x\n", "KORVEL y WITH x /MODEL x.", options);
   EXPECT_EQ(out.fOutcome, KVLRunOutcome::Failed);
-  EXPECT_EQ(out.CountMessages(MessageLevel::Note, "There are no valid cases"), 1) << out.Describe();
+  EXPECT_EQ(out.CountMessages(MessageLevel::Error, "There are no valid cases"), 1) << out.Describe();
 }
 
 TEST(DriverRun, RepeatedRunsAGeeModel) {

@@ -240,9 +240,12 @@ constexpr std::array kKorvel{
     FacSTEntry{"All cases are invalid with link ^1 no history for split file [%1 = %2:,^1 = ^2:]2 ...",
                "All cases are invalid for the ^1 link function for split " KORVEL_SPLIT
                "2; the model cannot be fitted."},
-    FacSTEntry{"Scale parameter is zero...", "The scale parameter is zero; the model cannot be fitted."},
+    FacSTEntry{"Scale parameter is zero...",
+               "The scale parameter is zero: the model reproduces the dependent variable exactly (a perfect fit), "
+               "so no tests or significances are computed."},
     FacSTEntry{"Scale parameter is zero for split file [%1 = %2:,^1 = ^2:]1 ...",
-               "The scale parameter is zero for split " KORVEL_SPLIT "1; the model cannot be fitted."},
+               "The scale parameter is zero for split " KORVEL_SPLIT "1: the model reproduces the dependent variable "
+               "exactly (a perfect fit), so no tests or significances are computed."},
     FacSTEntry{"Different weights in subject...",
                "The frequency weights differ among the cases of one subject; they must be equal within a subject."},
     FacSTEntry{"Different weights in subject for split file [%1 = %2:,^1 = ^2:]1 ...",
