@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli_test_util.h"
+#include "korvel_test_paths.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli_test_util.h"
+#include "korvel_test_paths.h"
 
 extern char** environ;
 

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include "korvel_test_paths.h"
 
 extern char** environ;
 

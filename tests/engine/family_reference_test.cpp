@@ -14,6 +14,7 @@
 #include "engine/families/QVRLogLikeFunc.h"
 #include "engine/families/QVRLogLikeTweedie.h"
 #include "family_test_util.h"
+#include "korvel_test_paths.h"
 
 namespace {
 

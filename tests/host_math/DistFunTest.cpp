@@ -11,6 +11,7 @@
 #include "host/math/MCDistFun.h"
 #include "host/math/MCMV.h"
 #include "host/math/MCMathFun.h"
+#include "korvel_test_paths.h"
 
 namespace {
 

@@ -14,12 +14,13 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include "tests/support/test_paths.h"
 
 namespace pmmltest {
 
 inline bool HaveXmllint() { return std::system("command -v xmllint >/dev/null 2>&1") == 0; }
 
-inline std::string SchemaPath() { return std::string(KORVEL_TEST_DATA) + "/pmml/pmml-4-3.xsd"; }
+inline std::string SchemaPath() { return std::string(KorvelTestDataDir()) + "/pmml/pmml-4-3.xsd"; }
 
 // Empty when the document validates, else what xmllint said.
 inline std::string SchemaProblems(const std::string& path) {

@@ -21,6 +21,7 @@
 #include "engine/settings/QVRSettings.h"
 #include "host/math/MCMV.h"
 #include "host/math/MCRecord.h"
+#include "tests/support/test_paths.h"
 
 namespace reference_fixture {
 
@@ -55,7 +56,7 @@ inline CsvData ReadCsv(const std::string& path) {
 }
 
 inline std::string ReferencePath(const std::string& file) {
-  return std::string(KORVEL_TEST_DATA) + "/reference/" + file;
+  return std::string(KorvelTestDataDir()) + "/reference/" + file;
 }
 
 inline nlohmann::json ReadFixture(const std::string& name) {
