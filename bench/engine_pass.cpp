@@ -142,7 +142,7 @@ void BM_BareSparseKernel(benchmark::State& state) {
 // two-thread speed-up).
 struct NoWork : IQVRChunkWork {
   void PrepareSlots(int32_t) override {}
-  void ProcessChunk(int32_t, const QVRRecordChunk& c) override { benchmark::DoNotOptimize(c.fNRecords); }
+  void ProcessChunk(int32_t, const QVRRecordChunk& c) noexcept override { benchmark::DoNotOptimize(c.fNRecords); }
   void CombineSlot(int32_t) override {}
 };
 

@@ -1,5 +1,7 @@
 #include "export/QVRPMMLModelAttributes.h"
 
+#include "engine/links/QVRLinkDescriptor.h"
+
 namespace QVRPMMLModelAttributes {
 
 namespace {
@@ -7,25 +9,10 @@ namespace {
 using QVR::DistributionType;
 using QVR::LinkType;
 
-const char* LinkName(LinkType link) {
-  switch (link) {
-    case LinkType::CLogLog: return "cloglog";
-    case LinkType::Identity: return "identity";
-    case LinkType::Log: return "log";
-    case LinkType::LogComplement: return "logc";
-    case LinkType::Logit: return "logit";
-    case LinkType::NegativeBinomial: return "negbin";
-    case LinkType::NegLogLog: return "loglog";
-    case LinkType::OddsPower: return "oddspower";
-    case LinkType::Power: return "power";
-    case LinkType::Probit: return "probit";
-    case LinkType::CumCauchit: return "cauchit";
-    case LinkType::CumCLogLog: return "cloglog";
-    case LinkType::CumLogit: return "logit";
-    case LinkType::CumNegLogLog: return "loglog";
-    case LinkType::CumProbit: return "probit";
-  }
-  return "identity";
+// The link's PMML name is its descriptor's.
+std::string_view LinkName(LinkType link) {
+  const QVR::LinkDescriptor* descriptor = QVR::FindLink(link);
+  return descriptor != nullptr ? descriptor->fPMMLName : std::string_view("identity");
 }
 
 const char* DistributionName(DistributionType distribution) {

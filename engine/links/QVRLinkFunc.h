@@ -49,9 +49,10 @@ class IQVRLinkFunc {
   virtual void SetParameter(double value) {}
 };
 
-// Builds the link named by the code (`fLinkType` of the settings). `parameter`
-// is the power (Power), the odds power (OddsPower) or k (NegativeBinomial) and
-// is ignored by the other links. Returns null for a code outside 0..14.
+// Builds the link named by the code (`fLinkType` of the settings), through its
+// descriptor (QVRLinkDescriptor.h). `parameter` is the power (Power), the odds
+// power (OddsPower) or k (NegativeBinomial) and is ignored by the other links.
+// Returns null for a value outside the enumeration.
 std::unique_ptr<IQVRLinkFunc> CreateLinkFunc(QVR::LinkType linkType, double parameter);
 
 // A value returned by a link function that a pass can use: computed (status

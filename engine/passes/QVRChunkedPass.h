@@ -24,7 +24,11 @@
 // thread, one slot per thread at a time: it must read only fixed state (the
 // design matrix, the parameters of the pass) and write only its slot.
 // Per-record work allocates nothing; slots and chunk buffers keep their
-// memory from pass to pass.
+// memory from pass to pass. ProcessChunk must not throw (it is noexcept): an
+// exception could not leave a worker thread, and a chunk's failures are the
+// slot's to count (an invalid record, a missing term), never an exception.
+// Whatever may allocate or fail otherwise belongs in PrepareSlots (the
+// slots' Begin) or CombineSlot, on the procedure's thread.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +46,7 @@ class IQVRChunkWork {
   // slots of partial sums are needed (slots 0 … nSlots − 1).
   virtual void PrepareSlots(int32_t nSlots) = 0;
   // The partial sums of one chunk into a slot, replacing what it held.
-  virtual void ProcessChunk(int32_t slot, const QVRRecordChunk& chunk) = 0;
+  virtual void ProcessChunk(int32_t slot, const QVRRecordChunk& chunk) noexcept = 0;
   // On the procedure's thread, in chunk order: adds a slot into the total.
   virtual void CombineSlot(int32_t slot) = 0;
 };

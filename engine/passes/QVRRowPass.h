@@ -16,8 +16,9 @@
 // turns), so that a slot can hold a record back and add it with the next.
 // and three callbacks: Make (a new slot), Begin (called for every slot at the
 // start of each pass, on the procedure's thread: copy there whatever the
-// pass's parameters are, so that Add reads only its own slot and fixed
-// state) and Combine (add a slot into the pass total, on the procedure's
+// pass's parameters are and reserve the memory the sums take, so that Add
+// reads only its own slot and fixed state and neither allocates nor throws:
+// ProcessChunk is noexcept) and Combine (add a slot into the pass total, on the procedure's
 // thread, in chunk order). Records that fail the design matrix's checks are
 // skipped, as the first pass counted them already. A Slot is declared
 // alignas(kQVRCacheLine), so that the sums two threads add into at the same
@@ -67,7 +68,7 @@ class QVRRowPass final : public IQVRChunkWork {
     }
   }
 
-  void ProcessChunk(int32_t slot, const QVRRecordChunk& chunk) override {
+  void ProcessChunk(int32_t slot, const QVRRecordChunk& chunk) noexcept override {
     Slot& sums = *fvSlots[static_cast<size_t>(slot)];
     std::array<QVRSparseRow, 2>& rows = fvRows[static_cast<size_t>(slot)];
     sums.Clear();

@@ -2,43 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 #include "engine/design/QVRDesignMatrix.h"
 #include "engine/families/QVRLogLikeTweedie.h"
 #include "engine/links/QVRLinkFuncs.h"
-#include "engine/links/QVRLinkGuards.h"
 #include "engine/settings/QVRSettings.h"
 #include "engine/passes/QVRChunkedPass.h"
+#include "engine/passes/QVRLikelihoodFastPaths.h"
 #include "engine/passes/QVRLikelihoodSums.h"
 #include "engine/passes/QVRRowPass.h"
-#include "host/math/MCExp.h"
 #include "host/math/MCMV.h"
 
 using QVR::ErrorCode;
 using QVR::QVRStatus;
-
-namespace {
-
-// Whether the family's functions are objects of exactly these (final)
-// classes, which have a specialised record function.
-template <class Link, class Variance, class LogLike>
-bool Is(const QVRStatFactoryFamily& family) {
-  static_assert(std::is_final_v<Link> && std::is_final_v<Variance> && std::is_final_v<LogLike>);
-  return dynamic_cast<const Link*>(family.fpLink.get()) != nullptr &&
-         dynamic_cast<const Variance*>(family.fpVariance.get()) != nullptr &&
-         dynamic_cast<const LogLike*>(family.fpLogLike.get()) != nullptr;
-}
-
-// The Poisson log-likelihood under the log link (their own classes).
-template <class Link, class LogLike>
-constexpr bool kIsPoissonLog = std::is_same_v<Link, QVRLinkLog> && std::is_same_v<LogLike, QVRLogLikePoisson>;
-
-// The exponential's fast path is the log link's range of η with a positive
-// mean: off it the link's own answer (0, or a failure) holds.
-static_assert(MCExp::kExpFastLower == QVRLinkGuards::kExpLower && MCExp::kExpFastUpper == QVRLinkGuards::kExpUpper);
-
-} // namespace
 
 // The passes of the factory and what their chunks read: the parameters of
 // the current pass (fixed while it runs) and the slots of partial sums.
@@ -77,10 +53,7 @@ struct QVRStatFactory::Passes {
       const Passes& pass = *fOwner.fpPasses;
       fpLogLike = fOwner.fFamily.fpLogLike->Clone();
       const QVRStatFactoryFamily& family = fOwner.fFamily;
-      fKind = Is<QVRLinkLog, QVRVariancePoisson, QVRLogLikePoisson>(family)       ? Kind::PoissonLog
-              : Is<QVRLinkLogit, QVRVarianceBinomial, QVRLogLikeBinomial>(family) ? Kind::BinomialLogit
-              : Is<QVRLinkIdentity, QVRVarianceNormal, QVRLogLikeNormal>(family)  ? Kind::NormalIdentity
-                                                                                  : Kind::Other;
+      fKind = QVRLikelihoodFastPaths::KindOf(family);
       fSums.Reset(pass.fSet.Size(), fOwner.HasExtraParameter() && !pass.fbLLOnly);
       fX.Reserve(fOwner.fDesignMatrix.GetNEffects() + 1);
       if (fOwner.fDesignMatrix.IsMultinomial()) {
@@ -98,44 +71,39 @@ struct QVRStatFactory::Passes {
       fpLogLike->Reset(fOwner.fpPasses->fPhi);
     }
     // The rows of a chunk, through the record function of the model's kind
-    // (chosen once per chunk).
+    // and pass (chosen once per chunk; QVRLikelihoodFastPaths.h).
     template <class ForEachRow>
     void AddRows(const ForEachRow& forEachRow) {
       if (fpMultinomial) {
         AddMultinomialRows(forEachRow);
         return;
       }
-      const QVRStatFactoryFamily& family = fOwner.fFamily;
-      switch (fKind) {
-        case Kind::PoissonLog:
-          AddRowsOf(forEachRow, static_cast<const QVRLinkLog&>(*family.fpLink),
-                    static_cast<const QVRVariancePoisson&>(*family.fpVariance),
-                    static_cast<QVRLogLikePoisson&>(*fpLogLike));
-          return;
-        case Kind::BinomialLogit:
-          AddRowsOf(forEachRow, static_cast<const QVRLinkLogit&>(*family.fpLink),
-                    static_cast<const QVRVarianceBinomial&>(*family.fpVariance),
-                    static_cast<QVRLogLikeBinomial&>(*fpLogLike));
-          return;
-        case Kind::NormalIdentity:
-          AddRowsOf(forEachRow, static_cast<const QVRLinkIdentity&>(*family.fpLink),
-                    static_cast<const QVRVarianceNormal&>(*family.fpVariance),
-                    static_cast<QVRLogLikeNormal&>(*fpLogLike));
-          return;
-        case Kind::Other: break;
-      }
-      AddRowsOf(forEachRow, *family.fpLink, *family.fpVariance, *fpLogLike);
+      QVRLikelihoodFastPaths::WithPolicy(
+          fKind, IsUsualPass(), fOwner.fFamily, *fpLogLike,
+          [&](auto policy, const auto& link, const auto& variance, auto& logLike) {
+            AddRowsOf<decltype(policy)>(forEachRow, link, variance, logLike);
+          });
     }
-    template <class ForEachRow, class Link, class Variance, class LogLike>
-    void AddRowsOf(const ForEachRow& forEachRow, const Link& link, const Variance& variance, LogLike& logLike) {
+    template <class Policy, class ForEachRow>
+    void AddRowsOf(const ForEachRow& forEachRow, const typename Policy::Link& link,
+                   const typename Policy::Variance& variance, typename Policy::LogLike& logLike) {
       const Passes& pass = *fOwner.fpPasses;
-      if constexpr (kIsPoissonLog<Link, LogLike>) {
-        AddPoissonLogRows(forEachRow, link, variance, logLike);
-        return;
+      if constexpr (Policy::kPoissonLog) {
+        QVRLikelihoodFastPaths::ForEachRowWithPairedMeans(
+            forEachRow,
+            [&](const QVRSparseRow& row) __attribute__((always_inline)) {
+              return row.fOffset + row.Dot(pass.fvPsi.data());
+            },
+            [&](const QVRSparseRow& row, double eta, double mu) __attribute__((always_inline)) {
+              Count(AddRecordAt<Policy>(row, pass, eta, mu, link, variance, logLike));
+            },
+            [&] { Count(false); },
+            [&](const QVRSparseRow& row) { Count(AddRecord<Policy>(row, pass, link, variance, logLike)); });
+      } else {
+        forEachRow([&](const QVRSparseRow& row) {
+          Count(!row.fbInvalid && AddRecord<Policy>(row, pass, link, variance, logLike));
+        });
       }
-      forEachRow([&](const QVRSparseRow& row) {
-        Count(!row.fbInvalid && AddRecord(row, pass, link, variance, logLike));
-      });
     }
     // The ordinal multinomial model (which has no variance function).
     template <class ForEachRow>
@@ -159,69 +127,11 @@ struct QVRStatFactory::Passes {
         ++fSums.fNBad;
       }
     }
-    // The Poisson model under the log link: the means of two records at a
-    // time (MCExp::Exp2), the terms of each record then added in record
-    // order as AddRecord adds them. Every mean of η on the exponential's fast
-    // path comes from MCExp, paired or alone, so that which records are
-    // paired changes no bit; it is the C library's exp (which the link uses)
-    // but for the last bit of about one mean in a thousand. A record waits
-    // for its partner (its row stays as it is until the next row has been
-    // added: QVRRowPass); one whose η is off the fast path (μ = 0 below it,
-    // the link's failure above it or at NaN) goes through the link, after
-    // the one that waits.
-    template <class ForEachRow, class Link, class Variance, class LogLike>
-    void AddPoissonLogRows(const ForEachRow& forEachRow, const Link& link, const Variance& variance,
-                           LogLike& logLike) {
-      if (IsUsualPass()) {
-        AddPoissonLogRowsOf<true>(forEachRow, link, variance, logLike);
-      } else {
-        AddPoissonLogRowsOf<false>(forEachRow, link, variance, logLike);
-      }
-    }
-    template <bool kUsual, class ForEachRow, class Link, class Variance, class LogLike>
-    void AddPoissonLogRowsOf(const ForEachRow& forEachRow, const Link& link, const Variance& variance,
-                           LogLike& logLike) {
-      const Passes& pass = *fOwner.fpPasses;
-      const MCExp::Table& table = MCExp::GetTable();
-      const QVRSparseRow* waiting = nullptr;
-      double waitingEta = 0.0;
-      const auto add = [&](const QVRSparseRow& row, double eta, double mu) __attribute__((always_inline)) {
-        Count(AddRecordAt<kUsual>(row, pass, eta, mu, link, variance, logLike));
-      };
-      forEachRow([&](const QVRSparseRow& row) __attribute__((always_inline)) {
-        if (row.fbInvalid) {
-          Count(false);
-          return;
-        }
-        const double eta = row.fOffset + row.Dot(pass.fvPsi.data());
-        if (!MCExp::IsOnFastPath(eta)) {
-          if (waiting != nullptr) add(*waiting, waitingEta, MCExp::ExpFast(waitingEta, table));
-          waiting = nullptr;
-          Count(AddRecord(row, pass, link, variance, logLike));
-          return;
-        }
-        if (waiting == nullptr) {
-          waiting = &row;
-          waitingEta = eta;
-          return;
-        }
-        double muWaiting = 0.0;
-        double mu = 0.0;
-        MCExp::Exp2(waitingEta, eta, table, muWaiting, mu);
-        add(*waiting, waitingEta, muWaiting);
-        add(row, eta, mu);
-        waiting = nullptr;
-      });
-      if (waiting != nullptr) add(*waiting, waitingEta, MCExp::ExpFast(waitingEta, table));
-    }
-    // The record's terms through the family's functions. The most used
-    // families have an instantiation with their own classes, whose members
-    // the compiler inlines: the same arithmetic without a virtual call and
-    // its repeated guards per function (and, for the Poisson model under the
-    // log link, the closed forms of its canonical link; see AddRecord).
-    template <class Link, class Variance, class LogLike>
-    bool AddRecord(const QVRSparseRow& row, const Passes& pass, const Link& link, const Variance& variance,
-                   LogLike& logLike);
+    // The record's terms through the family's functions, its mean formed by
+    // the link.
+    template <class Policy>
+    bool AddRecord(const QVRSparseRow& row, const Passes& pass, const typename Policy::Link& link,
+                   const typename Policy::Variance& variance, typename Policy::LogLike& logLike);
     // Whether the pass is the usual one of a fit: derivatives with the
     // expected information, no extra parameter, no non-kernel sum, φ > 0.
     bool IsUsualPass() const {
@@ -230,14 +140,14 @@ struct QVRStatFactory::Passes {
              pass.fPhi > 0.0;
     }
     // The terms of a record whose mean μ = g⁻¹(η) the link formed (with a
-    // usable value). kUsual: the pass is known to be the usual one
-    // (IsUsualPass), whose checks are then left out of the record's code.
-    template <bool kUsual = false, class Link, class Variance, class LogLike>
+    // usable value).
+    template <class Policy>
     [[gnu::always_inline]] inline bool AddRecordAt(const QVRSparseRow& row, const Passes& pass, double eta, double mu,
-                                                   const Link& link, const Variance& variance, LogLike& logLike);
+                                                   const typename Policy::Link& link,
+                                                   const typename Policy::Variance& variance,
+                                                   typename Policy::LogLike& logLike);
 
-    enum class Kind { Other, PoissonLog, BinomialLogit, NormalIdentity };
-    Kind fKind = Kind::Other;
+    QVRLikelihoodFastPaths::Kind fKind = QVRLikelihoodFastPaths::Kind::Other;
   };
 
   // The kernel and the scale derivatives alone.
@@ -438,28 +348,30 @@ void QVRStatFactory::FinishDerivatives() {
                   total.GetExtraDiagonal());
 }
 
-template <class Link, class Variance, class LogLike>
-bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, const Passes& pass, const Link& link,
-                                                       const Variance& variance, LogLike& logLike) {
+template <class Policy>
+bool QVRStatFactory::Passes::LikelihoodSlot::AddRecord(const QVRSparseRow& row, const Passes& pass,
+                                                       const typename Policy::Link& link,
+                                                       const typename Policy::Variance& variance,
+                                                       typename Policy::LogLike& logLike) {
   const double eta = row.fOffset + row.Dot(pass.fvPsi.data());
   uint32_t linkStatus = 0;
   const double mu = link.InverseLink(eta, &linkStatus);
   if (!IsUsableLinkValue(mu, linkStatus)) return false;
-  return AddRecordAt(row, pass, eta, mu, link, variance, logLike);
+  return AddRecordAt<Policy>(row, pass, eta, mu, link, variance, logLike);
 }
 
-template <bool kUsual, class Link, class Variance, class LogLike>
+template <class Policy>
 inline bool QVRStatFactory::Passes::LikelihoodSlot::AddRecordAt(const QVRSparseRow& row, const Passes& pass, double eta,
-                                                                double mu, const Link& link, const Variance& variance,
-                                                                LogLike& logLike) {
+                                                                double mu, const typename Policy::Link& link,
+                                                                const typename Policy::Variance& variance,
+                                                                typename Policy::LogLike& logLike) {
+  constexpr bool kUsual = Policy::kUsualPass;
   const QVRStatFactory& owner = fOwner;
   const double phi = pass.fPhi;
   const double f = row.fFreqWeight;
   const double omega = row.fOmegaWeight;
-  // Whether the family may be the binomial (its own class or the interface).
-  constexpr bool kMayBeBinomial = !std::is_final_v<LogLike> || std::is_same_v<LogLike, QVRLogLikeBinomial>;
-  const bool binomial = kMayBeBinomial && owner.fbBinomial;
-  const bool binomialSingle = kMayBeBinomial && owner.fbBinomialSingle;
+  const bool binomial = Policy::kMayBeBinomial && owner.fbBinomial;
+  const bool binomialSingle = Policy::kMayBeBinomial && owner.fbBinomialSingle;
   const double y = binomialSingle ? owner.fSettings.TransformResponse(row.fDependent) : row.fDependent;
   // A binomial record whose mean is a probability counts as valid even when
   // its terms cannot be formed (the separation case μ = 0 or 1).
@@ -471,7 +383,7 @@ inline bool QVRStatFactory::Passes::LikelihoodSlot::AddRecordAt(const QVRSparseR
   // (1/(V g′²) = μ, 1/(V g′) = 1), equal to the general formulas up to their
   // rounding. The general checks of V, g′ and g″ are kept as they stand, so
   // that the same records count as valid.
-  constexpr bool kPoissonLog = kIsPoissonLog<Link, LogLike>;
+  constexpr bool kPoissonLog = Policy::kPoissonLog;
   double kernel = 0.0;
   if constexpr (kPoissonLog) {
     kernel = logLike.AddKernelAtLog(y, mu, eta, f, omega);

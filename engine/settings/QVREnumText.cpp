@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/links/QVRLinkDescriptor.h"
+
 namespace QVR {
 namespace {
 
@@ -26,22 +28,6 @@ constexpr std::array<std::string_view, 8> kDistributionType{
     "Poisson", "Ordinal Multinomial", "Tweedie"};
 constexpr std::array<std::string_view, 2> kDistParamType{"Maximum likelihood estimate",
                                                          "Fixed value"};
-constexpr std::array<std::string_view, 15> kLinkType{
-    "Complementary log-log",
-    "Identity",
-    "Log",
-    "Log complement",
-    "Logit",
-    "Negative binomial",
-    "Negative log-log",
-    "Odds power",
-    "Power",
-    "Probit",
-    "Cumulative Cauchit",
-    "Cumulative complementary log-log",
-    "Cumulative logit",
-    "Cumulative negative log-log",
-    "Cumulative probit"};
 constexpr std::array<std::string_view, 3> kOptimizationMethod{"Fisher scoring", "Newton-Raphson",
                                                               "Hybrid"};
 constexpr std::array<std::string_view, 4> kScaleType{
@@ -76,7 +62,10 @@ std::string_view DisplayText(DependentType value) { return Lookup(kDependentType
 std::string_view DisplayText(OffsetType value) { return Lookup(kOffsetType, value); }
 std::string_view DisplayText(DistributionType value) { return Lookup(kDistributionType, value); }
 std::string_view DisplayText(DistParamType value) { return Lookup(kDistParamType, value); }
-std::string_view DisplayText(LinkType value) { return Lookup(kLinkType, value); }
+std::string_view DisplayText(LinkType value) {
+  const LinkDescriptor* link = FindLink(value);
+  return link != nullptr ? link->fDisplayName : std::string_view();
+}
 std::string_view DisplayText(OptimizationMethod value) {
   return Lookup(kOptimizationMethod, value);
 }

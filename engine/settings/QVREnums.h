@@ -31,6 +31,8 @@ enum class DistributionType : int32_t {
 
 enum class DistParamType : int32_t { MLE = 0, Fixed = 1 };
 
+// What else the system knows of each link (keyword, names, distributions,
+// class) is its descriptor's, QVRLinkDescriptor.h.
 enum class LinkType : int32_t {
   CLogLog = 0,
   Identity = 1,
@@ -73,10 +75,5 @@ enum class WorkCorrType : int32_t {
 enum class CIType : int32_t { Wald = 0, Profile = 1 };
 
 enum class LogLikeType : int32_t { Full = 0, Kernel = 1 };
-
-// True for the five cumulative links of the ordinal multinomial (codes 10-14).
-constexpr bool IsCumulativeLink(LinkType link) {
-  return static_cast<int32_t>(link) >= 10 && static_cast<int32_t>(link) <= 14;
-}
 
 } // namespace QVR

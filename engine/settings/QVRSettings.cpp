@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/links/QVRLinkDescriptor.h"
+
 namespace QVR {
 namespace {
 
@@ -313,27 +315,20 @@ bool QVRSettings::IsCanonicalLink() const {
   // The canonical link makes the linear predictor the natural parameter. With
   // the power link eta = mu^p that is p = 1 (normal), -1 (gamma), -2 (inverse
   // Gaussian) and 1 - q for the Tweedie variance mu^q. The comparisons are
-  // exact; a missing or NaN power never matches.
-  const bool powerLink = fLinkType == LinkType::Power && !MCMV::IsMissing(fLinkParam);
-  switch (fDistType) {
-    case DistributionType::Normal:
-      return fLinkType == LinkType::Identity || (powerLink && fLinkParam == 1.0);
-    case DistributionType::Binomial:
-      return fLinkType == LinkType::Logit;
-    case DistributionType::Gamma:
-      return powerLink && fLinkParam == -1.0;
-    case DistributionType::InverseGaussian:
-      return powerLink && fLinkParam == -2.0;
-    case DistributionType::NegativeBinomial:
-      return fLinkType == LinkType::NegativeBinomial;
-    case DistributionType::Poisson:
-      return fLinkType == LinkType::Log;
-    case DistributionType::OrdinalMultinomial:
-      return fLinkType == LinkType::CumLogit;
-    case DistributionType::Tweedie:
-      return powerLink && !MCMV::IsMissing(fDistParam) && fLinkParam == 1.0 - fDistParam;
+  // exact; a missing or NaN power never matches. The other links name the
+  // distributions they are canonical for in their descriptors.
+  if (fLinkType == LinkType::Power) {
+    if (MCMV::IsMissing(fLinkParam)) return false;
+    switch (fDistType) {
+      case DistributionType::Normal: return fLinkParam == 1.0;
+      case DistributionType::Gamma: return fLinkParam == -1.0;
+      case DistributionType::InverseGaussian: return fLinkParam == -2.0;
+      case DistributionType::Tweedie: return !MCMV::IsMissing(fDistParam) && fLinkParam == 1.0 - fDistParam;
+      default: return false;
+    }
   }
-  return false;
+  const LinkDescriptor* link = FindLink(fLinkType);
+  return link != nullptr && link->fCanonicalFor.Contains(fDistType);
 }
 
 double QVRSettings::TransformResponse(double y) const {
@@ -354,34 +349,11 @@ bool QVRSettings::IsValid() const {
   if (fDepType != DependentType::Single && fDistType != DistributionType::Binomial) return false;
   if (IsGEE() && fvSubjects.empty()) return false;
 
-  const bool multinomial = fDistType == DistributionType::OrdinalMultinomial;
-  switch (fLinkType) {
-    case LinkType::CLogLog:
-    case LinkType::LogComplement:
-    case LinkType::Logit:
-    case LinkType::NegLogLog:
-    case LinkType::OddsPower:
-    case LinkType::Probit:
-      if (fDistType != DistributionType::Binomial) return false;
-      break;
-    case LinkType::NegativeBinomial:
-      if (fDistType != DistributionType::NegativeBinomial || fDistParam == 0.0) return false;
-      break;
-    case LinkType::CumCauchit:
-    case LinkType::CumCLogLog:
-    case LinkType::CumLogit:
-    case LinkType::CumNegLogLog:
-    case LinkType::CumProbit:
-      if (!multinomial) return false;
-      break;
-    case LinkType::Identity:
-    case LinkType::Log:
-    case LinkType::Power:
-      if (multinomial) return false;
-      break;
-    default:
-      return false;
-  }
+  // The link must suit the distribution (its descriptor says which do); the
+  // negative binomial link needs a k other than 0.
+  const LinkDescriptor* link = FindLink(fLinkType);
+  if (link == nullptr || !link->fPermitted.Contains(fDistType)) return false;
+  if (link->fParameter == LinkParameterKind::NegBinK && fDistParam == 0.0) return false;
 
   if (fMaxStepHalving < 1 || fFisherIters < 1) return false;
   if (fLLConvTol < 0.0 || fParamConvTol < 0.0 || fHessConvTol < 0.0) return false;

@@ -188,12 +188,17 @@ class QVRSettings {
   // re-estimates φ by the Pearson statistic.
   bool IsFreeScaleEstimated() const;
   bool IsEmptyModel() const { return fvModelEffects.empty() && !fbIntercept; }
+  // The link is the distribution's canonical link (the links' descriptors
+  // name the distributions they are canonical for; the power link's
+  // canonical powers are the distributions' own).
   bool IsCanonicalLink() const;
   // The response as the likelihood sees it: the event indicator of a binomial
   // single-variable response, the validity indicator of an ordinal category
   // code, otherwise the value itself.
   double TransformResponse(double y) const;
-  // Whether the component can work with these settings.
+  // Whether the component can work with these settings: among others, the
+  // link goes with the distribution (its descriptor's permitted
+  // distributions, QVRLinkDescriptor.h).
   bool IsValid() const;
 
   // Developer display of every field with its label; enumerations show their

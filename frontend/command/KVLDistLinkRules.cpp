@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/links/QVRLinkDescriptor.h"
 #include "host/math/MCMV.h"
 
 namespace KVLDistLinkRules {
@@ -33,30 +34,18 @@ DefaultLinkChoice DefaultLink(DistributionType dist, double tweedieParam, LinkTy
 }
 
 std::vector<LinkType> PermittedLinks(DistributionType dist) {
-  switch (dist) {
-    case DistributionType::Binomial:
-      return {LinkType::CLogLog, LinkType::Identity, LinkType::Log,    LinkType::LogComplement,
-              LinkType::Logit,   LinkType::NegLogLog, LinkType::OddsPower, LinkType::Power,
-              LinkType::Probit};
-    case DistributionType::NegativeBinomial:
-      return {LinkType::Identity, LinkType::Log, LinkType::NegativeBinomial, LinkType::Power};
-    case DistributionType::OrdinalMultinomial:
-      return {LinkType::CumCauchit, LinkType::CumCLogLog, LinkType::CumLogit,
-              LinkType::CumNegLogLog, LinkType::CumProbit};
-    case DistributionType::Normal:
-    case DistributionType::Gamma:
-    case DistributionType::InverseGaussian:
-    case DistributionType::Poisson:
-    case DistributionType::Tweedie:
-      return {LinkType::Identity, LinkType::Log, LinkType::Power};
+  std::vector<LinkType> links;
+  for (const QVR::LinkDescriptor& link : QVR::LinkDescriptors()) {
+    if (link.fPermitted.Contains(dist)) links.push_back(link.fType);
   }
-  return {};
+  return links;
 }
 
 bool IsPermitted(const std::vector<LinkType>& permitted, LinkType link, double negBinParam) {
   if (std::find(permitted.begin(), permitted.end(), link) == permitted.end()) return false;
   // k must be known and positive; a missing value is the most negative double.
-  return link != LinkType::NegativeBinomial || negBinParam > 0.0;
+  const QVR::LinkDescriptor* descriptor = QVR::FindLink(link);
+  return descriptor->fParameter != QVR::LinkParameterKind::NegBinK || negBinParam > 0.0;
 }
 
 const std::string& DistributionNameKey(DistributionType dist) {
@@ -66,24 +55,9 @@ const std::string& DistributionNameKey(DistributionType dist) {
   return names[static_cast<size_t>(dist)];
 }
 
-const std::string& LinkNameKey(LinkType link) {
-  static const std::array<std::string, kNLinks> names = {
-      "complementary log-log",
-      "identity",
-      "log",
-      "log complement",
-      "logit",
-      "negative binomial",
-      "negative log-log",
-      "odds power",
-      "power",
-      "probit",
-      "cumulative Cauchit",
-      "cumulative complementary log-log",
-      "cumulative logit",
-      "cumulative negative log-log",
-      "cumulative probit"};
-  return names[static_cast<size_t>(link)];
+std::string LinkNameKey(LinkType link) {
+  const QVR::LinkDescriptor* descriptor = QVR::FindLink(link);
+  return descriptor != nullptr ? std::string(descriptor->fNameKey) : std::string();
 }
 
 } // namespace KVLDistLinkRules

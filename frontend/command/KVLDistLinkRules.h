@@ -1,12 +1,7 @@
-// Which link functions go with which distribution, the link each distribution
-// takes when the command names none, and the English keys of their names.
-//
-// The combination rules are those of the model family: the binomial is the only
-// distribution with links on the probability scale (logit, probit, the log-log
-// pair, log complement, odds power); the ordinal multinomial takes only the
-// cumulative links; identity, log and power suit every distribution but the
-// multinomial; the negative binomial link needs the negative binomial with a
-// known ancillary parameter k > 0 (it is log(mu / (mu + 1/k))).
+// The distributions' side of the combination of distribution and link: the
+// link each distribution takes when the command names none, the links it
+// permits (read from the links' descriptors, QVRLinkDescriptor.h), and the
+// English keys of the names.
 #pragma once
 
 #include <string>
@@ -17,7 +12,6 @@
 namespace KVLDistLinkRules {
 
 inline constexpr int kNDistributions = 8;
-inline constexpr int kNLinks = 15;
 
 // The link a distribution takes by default, with its parameter (system-missing
 // for links without one). The Tweedie power link is 1 - p; with p missing the
@@ -42,6 +36,7 @@ bool IsPermitted(const std::vector<QVR::LinkType>& permitted, QVR::LinkType link
 // English message keys of the names ("normal", "binomial", ...; "complementary
 // log-log", "identity", ...). The host translates them.
 const std::string& DistributionNameKey(QVR::DistributionType dist);
-const std::string& LinkNameKey(QVR::LinkType link);
+// The link's key is its descriptor's; the empty text outside the codes.
+std::string LinkNameKey(QVR::LinkType link);
 
 } // namespace KVLDistLinkRules

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "engine/links/QVRLinkDescriptor.h"
 #include "host/procedure/parser/GrammarCodes.h"
 #include "host/procedure/parser/SubComDescriptor.h"
 
@@ -71,13 +72,18 @@ SubComDescriptor Model() {
   dist.addQualifDesc(Parenthesized(tweedie, BlockOption::Parenthesized));
   s.addParamDesc(dist);
 
+  // The links' keywords in code order: the plain words, then those written
+  // with their parameter, KEYWORD(value).
   ParamDescriptor link("LINK", ValueKind::Alternatives);
-  for (const char* w : {"CLOGLOG", "IDENTITY", "LOG", "LOGC", "LOGIT", "NEGBIN", "NLOGLOG", "PROBIT",
-                        "CUMCAUCHIT", "CUMCLOGLOG", "CUMLOGIT", "CUMNLOGLOG", "CUMPROBIT"}) {
-    link.addStringValue(w);
+  for (const QVR::LinkDescriptor& l : QVR::LinkDescriptors()) {
+    if (l.fParameter != QVR::LinkParameterKind::Command) link.addStringValue(std::string(l.fKeyword));
   }
-  link.addQualifDesc(Parenthesized(Number("ODDSPOWER"), BlockOption::Parenthesized));
-  link.addQualifDesc(Parenthesized(Number("POWER"), BlockOption::Parenthesized));
+  for (const QVR::LinkDescriptor& l : QVR::LinkDescriptors()) {
+    if (l.fParameter == QVR::LinkParameterKind::Command) {
+      link.addQualifDesc(
+          Parenthesized(ParamDescriptor(std::string(l.fKeyword), ValueKind::Number), BlockOption::Parenthesized));
+    }
+  }
   s.addParamDesc(link);
   return s;
 }

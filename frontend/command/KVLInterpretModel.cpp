@@ -1,8 +1,10 @@
 // MODEL: the effect list, INTERCEPT, OFFSET, SCALEWEIGHT, DISTRIBUTION, LINK.
 #include <cmath>
 
+#include "engine/links/QVRLinkDescriptor.h"
 #include "frontend/command/KVLEffectListReader.h"
 #include "frontend/command/KVLInterpreters.h"
+#include "host/procedure/parser/KeywordMatcher.h"
 #include "host/procedure/parser/ParserStrings.h"
 
 namespace KVLInterpret {
@@ -116,24 +118,33 @@ bool ReadDistribution(const ParamObj& dist, KVLParseState& st) {
   return true;
 }
 
-void ReadLink(const ParamObj& link, KVLParseState& st) {
-  static const std::vector<std::string> kCodes = {
-      "CLOGLOG", "IDENTITY", "LOG",   "LOGC",       "LOGIT",      "NEGBIN",   "NLOGLOG",    "ODDSPOWER",
-      "POWER",   "PROBIT",   "CUMCAUCHIT", "CUMCLOGLOG", "CUMLOGIT", "CUMNLOGLOG", "CUMPROBIT"};
+// The link named by its keyword. The grammar admits only the links' keywords
+// (QVRLinkDescriptor.h), so a word without a link is refused here as the
+// parser refuses any other unknown value.
+bool ReadLink(const ParamObj& link, KVLParseState& st) {
   const std::string& word = link.getStringOrLiteral();
-  int code = 1;
-  for (std::size_t i = 0; i < kCodes.size(); ++i) {
-    if (kCodes[i] == word) code = static_cast<int>(i);
+  const QVR::LinkDescriptor* descriptor = QVR::FindLinkByKeyword(word);
+  if (descriptor == nullptr) {
+    // Listed as the grammar lists them: the plain words, then those written
+    // with their parameter.
+    std::vector<std::string> keywords;
+    for (const bool withParameter : {false, true}) {
+      for (const QVR::LinkDescriptor& l : QVR::LinkDescriptors()) {
+        if ((l.fParameter == QVR::LinkParameterKind::Command) == withParameter) keywords.emplace_back(l.fKeyword);
+      }
+    }
+    st.fMessages.UnknownValueWord(word, "LINK", kSubCom, JoinAlternatives(keywords), link.Where());
+    return false;
   }
-  const auto type = static_cast<QVR::LinkType>(code);
-  if (type == QVR::LinkType::OddsPower || type == QVR::LinkType::Power) {
+  if (descriptor->fParameter == QVR::LinkParameterKind::Command) {
     // A power below the double's resolution (2.2E-16) is the log-type limit 0.
     double power = link.getQualifier()->getNumberValue();
     if (std::fabs(power) < 2.2e-16) power = 0.0;
     st.fSpecs.SetLinkParam(power);
   }
-  st.fSpecs.SetLink(type);
+  st.fSpecs.SetLink(descriptor->fType);
   st.fSpecs.SetLinkGiven(true);
+  return true;
 }
 
 } // namespace
@@ -150,7 +161,7 @@ bool Model(const SubComObj& model, KVLParseState& st) {
   if (const ParamObj* p = model.getParamObj("DISTRIBUTION"); p != nullptr && !ReadDistribution(*p, st)) {
     return false;
   }
-  if (const ParamObj* p = model.getParamObj("LINK")) ReadLink(*p, st);
+  if (const ParamObj* p = model.getParamObj("LINK"); p != nullptr && !ReadLink(*p, st)) return false;
   return true;
 }
 

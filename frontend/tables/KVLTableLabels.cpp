@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/links/QVRLinkDescriptor.h"
 #include "engine/settings/QVRSettings.h"
 #include "host/procedure/data/VEXA_DataSource.h"
 #include "host/procedure/data/VEXA_Variable.h"
@@ -89,25 +90,14 @@ BpString DistributionName(const QVR::QVRSettings& settings) {
 }
 
 BpString LinkName(QVR::LinkType link, double parameter) {
-  using L = QVR::LinkType;
-  switch (link) {
-    case L::CLogLog: return "Complementary log-log";
-    case L::Identity: return "Identity";
-    case L::Log: return "Log";
-    case L::LogComplement: return "Log complement";
-    case L::Logit: return "Logit";
-    case L::NegativeBinomial: return "Negative binomial";
-    case L::NegLogLog: return "Negative log-log";
-    case L::OddsPower: return BpString("Odds power (^1)", {NumberText(parameter)});
-    case L::Power: return BpString("Power (^1)", {NumberText(parameter)});
-    case L::Probit: return "Probit";
-    case L::CumCauchit: return "Cumulative Cauchit";
-    case L::CumCLogLog: return "Cumulative complementary log-log";
-    case L::CumLogit: return "Cumulative logit";
-    case L::CumNegLogLog: return "Cumulative negative log-log";
-    case L::CumProbit: return "Cumulative probit";
+  // The link's name is its descriptor's, with the parameter that the command
+  // gives after it: "Power (^1)".
+  const QVR::LinkDescriptor* descriptor = QVR::FindLink(link);
+  if (descriptor == nullptr) return BpString();
+  if (descriptor->fParameter == QVR::LinkParameterKind::Command) {
+    return BpString(std::string(descriptor->fDisplayName) + " (^1)", {NumberText(parameter)});
   }
-  return BpString();
+  return BpString(descriptor->fDisplayName);
 }
 
 BpString ParameterLabel(const QVRRegrParameter& parameter, const QVR::QVRSettings& settings,

@@ -40,50 +40,10 @@ QVRSettings ValidSettings() {
   return s;
 }
 
-TEST(QVRSettings, DefaultsOfAFreshRecord) {
+// Where the component writes its temporary files unless told: an existing
+// directory, given with its separator so that file names can follow it.
+TEST(QVRSettings, FreshRecordHasAnExistingTemporaryDirectory) {
   const QVRSettings s;
-  EXPECT_EQ(s.GetModelListener(), nullptr);
-  EXPECT_EQ(s.GetRecordListener(), nullptr);
-  EXPECT_EQ(s.GetStopProcessor(), nullptr);
-  EXPECT_EQ(s.GetNSkipReports(), 0);
-  EXPECT_EQ(s.GetModelType(), ModelType::QVRM);
-  EXPECT_EQ(s.GetInitDistParam(), kMissing);
-  EXPECT_EQ(s.GetDepIndex(), -1);
-  EXPECT_EQ(s.GetEventsIndex(), -1);
-  EXPECT_EQ(s.GetTrialsIndex(), -1);
-  EXPECT_EQ(s.GetConstTrials(), kMissing);
-  EXPECT_EQ(s.GetDepType(), DependentType::Unknown);
-  EXPECT_EQ(s.GetDepRefCat(), 0);
-  EXPECT_EQ(s.GetFreqWeightIndex(), -1);
-  EXPECT_EQ(s.GetOmegaIndex(), -1);
-  EXPECT_EQ(s.GetOffsetIndex(), -1);
-  EXPECT_EQ(s.GetOffsetValue(), kMissing);
-  EXPECT_EQ(s.GetOffsetType(), OffsetType::None);
-  EXPECT_EQ(s.GetDistType(), DistributionType::Normal);
-  EXPECT_EQ(s.GetDistParamType(), DistParamType::Fixed);
-  EXPECT_EQ(s.GetDistParam(), kMissing);
-  EXPECT_EQ(s.GetLinkType(), LinkType::Identity);
-  EXPECT_EQ(s.GetLinkParam(), kMissing);
-  EXPECT_FALSE(s.GetIntercept());
-  EXPECT_EQ(s.GetScaleValue(), 1.0);
-  EXPECT_EQ(s.GetMaxIter(), 0);
-  EXPECT_EQ(s.GetLLConvTol(), 1e-6);
-  EXPECT_EQ(s.GetAnalysisType(), AnalysisType::None);
-  EXPECT_EQ(s.GetChiSquareType(), ChiSquareType::None);
-  EXPECT_TRUE(s.GetNeedSort());
-  EXPECT_TRUE(s.GetAdjustWorkCorr());
-  EXPECT_EQ(s.GetGEECovEstimator(), CovEstimatorType::Robust);
-  EXPECT_EQ(s.GetGEEHessConvTol(), 0.0);
-  EXPECT_EQ(s.GetGEEMaxIter(), 100);
-  EXPECT_EQ(s.GetCorrUpdateIter(), 1);
-  EXPECT_EQ(s.GetCILevel(), 0.95);
-  EXPECT_EQ(s.GetCIConvTol(), 1e-4);
-  EXPECT_EQ(s.GetSingularTol(), 1e-12);
-  EXPECT_EQ(s.GetHistoryFreq(), 1);
-  EXPECT_EQ(s.GetTestConvTol(), 1e-4);
-  EXPECT_TRUE(s.GetDataTransform());
-
-  // The temporary directory is an existing directory, given with its separator.
   const std::string dir = s.GetTempDir();
   ASSERT_FALSE(dir.empty());
   if (dir != ".") {

@@ -249,7 +249,7 @@ class OrderWork : public IQVRChunkWork {
     fvChunkOfSlot.assign(static_cast<size_t>(nSlots), -1);
     fvRecordsOfSlot.assign(static_cast<size_t>(nSlots), 0);
   }
-  void ProcessChunk(int32_t slot, const QVRRecordChunk& chunk) override {
+  void ProcessChunk(int32_t slot, const QVRRecordChunk& chunk) noexcept override {
     double sum = 0.0;
     for (int32_t i = 0; i < chunk.fNRecords; ++i)
       for (int r = 0; r < 2000; ++r) sum += std::sin(chunk.GetRecord(i)[kX] + r);

@@ -3,6 +3,7 @@
 
 #include "frontend/command/KVLDistLinkRules.h"
 #include "frontend/command/KVLValidSpecs.h"
+#include "engine/settings/QVRSettings.h"
 
 namespace {
 
@@ -31,6 +32,28 @@ TEST(KVLDistLinkRules, CombinationTable) {
       const auto dist = static_cast<D>(d);
       const auto link = static_cast<L>(l);
       EXPECT_EQ(KVLDistLinkRules::IsPermitted(specs.GetPermittedLinks(dist), link, 1.0), kAllowed[d][l] == 1)
+          << "distribution " << d << " link " << l;
+    }
+  }
+}
+
+// The command's check and the settings' check agree on every pair: both read
+// the links' descriptors, so that a command the front end accepts is one the
+// component accepts.
+TEST(KVLDistLinkRules, CommandAndSettingsAgree) {
+  const KVLValidSpecs specs;
+  for (int d = 0; d < 8; ++d) {
+    for (int l = 0; l < 15; ++l) {
+      const auto dist = static_cast<D>(d);
+      const auto link = static_cast<L>(l);
+      QVR::QVRSettings settings;
+      ASSERT_TRUE(settings.SetDependent(0));
+      ASSERT_TRUE(settings.SetMaxStepHalving(5));
+      ASSERT_TRUE(settings.SetFisherIters(1));
+      settings.SetDistribution(dist);
+      settings.SetLink(link);
+      EXPECT_EQ(KVLDistLinkRules::IsPermitted(specs.GetPermittedLinks(dist), link, settings.GetDistParam()),
+                settings.IsValid())
           << "distribution " << d << " link " << l;
     }
   }
