@@ -1,0 +1,15 @@
+"""korvel: generalized linear models and generalized estimating equations
+(the KORVEL command) on pandas DataFrames.
+
+    import korvel
+    result = korvel.run("KORVEL y BY a WITH x /MODEL a x DISTRIBUTION=POISSON LINK=LOG.", frame)
+    result.table("ParameterEstimates").frame
+
+See the user guide's "Python" section.
+"""
+
+from ._korvel import Error, version as __version__
+from ._result import Result, Table
+from ._run import run
+
+__all__ = ["Error", "Result", "Table", "run"]
