@@ -18,22 +18,22 @@ INSURANCE_COMMAND = """KORVEL Claims BY District Group Age
 
 @pytest.fixture(scope="session")
 def insurance():
-    return pd.read_csv(EXAMPLES / "insurance.csv")
+    return pd.read_csv(EXAMPLES / "insurance.csv", float_precision="round_trip")
 
 
 @pytest.fixture(scope="session")
 def birthwt():
-    return pd.read_csv(EXAMPLES / "birthwt.csv")
+    return pd.read_csv(EXAMPLES / "birthwt.csv", float_precision="round_trip")
 
 
 @pytest.fixture(scope="session")
 def housing():
-    return pd.read_csv(EXAMPLES / "housing.csv")
+    return pd.read_csv(EXAMPLES / "housing.csv", float_precision="round_trip")
 
 
 @pytest.fixture(scope="session")
 def respiratory():
-    return pd.read_csv(EXAMPLES / "respiratory.csv")
+    return pd.read_csv(EXAMPLES / "respiratory.csv", float_precision="round_trip")
 
 
 @pytest.fixture()

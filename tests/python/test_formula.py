@@ -76,10 +76,10 @@ def test_the_accessors_read_the_tables(poisson_fit):
     pd.testing.assert_series_equal(fit.params, table["B"].astype(float), check_names=False)
     pd.testing.assert_series_equal(fit.bse, table["Std. Error"].astype(float), check_names=False)
     assert list(fit.params.index[:2]) == ["(Intercept)", "[District=0]"]
-    ci = fit.conf_int()
-    assert (ci["lower"] <= fit.params).all() and (fit.params <= ci["upper"]).all()
-    cov = fit.cov_params()
     estimable = fit.bse.dropna().index.drop("(Scale)", errors="ignore")
+    ci = fit.conf_int().loc[estimable]
+    assert (ci["lower"] < fit.params[estimable]).all() and (fit.params[estimable] < ci["upper"]).all()
+    cov = fit.cov_params()
     np.testing.assert_allclose(np.sqrt(np.diag(cov.loc[estimable, estimable])), fit.bse[estimable], rtol=1e-9)
     assert fit.aic == pytest.approx(-2 * fit.llf + 2 * len(estimable), rel=1e-9)
     assert fit.scale == 1.0

@@ -130,7 +130,7 @@ def test_the_document_renders_as_html_text_and_json(insurance):
 @pytest.mark.parametrize("command, text", [
     ("KORVEL y BY g /MODEL g DISTRIBUTION=POISON.", "POISON"),
     ("KORVEL nosuch BY g /MODEL g.", "nosuch"),
-    ("KORVEL y BY g /MODEL g DISTRIBUTION=POISSON LINK=LOGIT.", "LOGIT"),
+    ("KORVEL y BY g /MODEL g DISTRIBUTION=POISSON LINK=LOGIT.", "cannot be combined"),
 ])
 def test_a_bad_command_is_an_error_with_the_message(counts, command, text):
     with pytest.raises(korvel.Error) as caught:

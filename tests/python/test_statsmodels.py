@@ -12,6 +12,8 @@ Conventions, converted here where they differ:
 - The normal model's scale is estimated by maximum likelihood in korvel
   (deviance / N) and as deviance / (N - p) in statsmodels: korvel's standard
   errors are statsmodels' times sqrt((N - p) / N).
+- The deviance of a binary (0/1) response: korvel sums it over the
+  subpopulations, statsmodels over the cases (-2 log L there).
 - The ordinal model: P(Y <= j) = F(theta_j - x'b) in both; statsmodels'
   OrderedModel stores the thresholds as the first one and the logs of the
   increments, which are turned into thresholds here (and their standard
@@ -85,8 +87,12 @@ def test_logistic_through_the_formula(birthwt):
     X = design(birthwt, ["race", "smoke", "ht"], ["age", "lwt"])
     ref = sm.GLM(birthwt["low"], X, family=sm.families.Binomial()).fit(tol=1e-12)
     compare(fit.result, ref.params, ref.bse)
-    assert fit.deviance == pytest.approx(ref.deviance, rel=1e-6)
     assert fit.llf == pytest.approx(ref.llf, rel=1e-6)
+    # korvel's deviance of a binary response sums over the subpopulations
+    # (the cases with one pattern of predictor values); statsmodels' sums
+    # over the cases, whose saturated log-likelihood is 0: -2 log L.
+    assert -2 * fit.llf == pytest.approx(ref.deviance, rel=1e-6)
+    assert fit.deviance < ref.deviance
 
 
 def test_normal_with_the_maximum_likelihood_scale(birthwt):
@@ -134,6 +140,7 @@ def test_gee_binomial(respiratory, corr, structure):
                      within="visit", corr=corr, family="binomial", tol=1e-12)
     X = design(data, ["treat", "sex"], ["age", "baseline"])
     subject = data["center"] * 1000 + data["id"]
-    ref = sm.GEE(data["outcome"], X, groups=subject, time=data["visit"] - 1, family=sm.families.Binomial(),
+    ref = sm.GEE(data["outcome"], X, groups=subject.to_numpy(), time=(data["visit"] - 1).to_numpy(),
+                 family=sm.families.Binomial(),
                  cov_struct=structure()).fit(ctol=1e-12, params_niter=200)
     compare(fit.result, ref.params, ref.bse)
