@@ -83,6 +83,20 @@ class Fit:
         self._estimates = self.result.table("ParameterEstimates").frame
         self._variants = {}
 
+    @classmethod
+    def of_result(cls, result):
+        """The accessors that read a single model's tables, over the output
+        of korvel.run (nothing is run again: conf_int reads the interval the
+        table holds, and tests, emmeans and augment are not offered)."""
+        fit = cls.__new__(cls)
+        fit._parts = None
+        fit._is_gee = False
+        fit.command = result.commands
+        fit.result = result
+        fit._estimates = result.table("ParameterEstimates").frame
+        fit._variants = {}
+        return fit
+
     # ---- the command ----
     def _command(self, criteria=(), extra=()):
         p = self._parts
@@ -152,6 +166,10 @@ class Fit:
         for GEE)."""
         if method == "wald":
             frame = self._estimates
+        elif method == "profile" and self._parts is None:
+            frame = self._estimates
+            if not any("Profile" in " ".join(c if isinstance(c, tuple) else (c,)) for c in frame.columns):
+                raise Error("The output holds Wald intervals; run the command with /CRITERIA CITYPE=PROFILE.")
         elif method == "profile":
             if self._is_gee:
                 raise Error("Profile-likelihood intervals are not available for a GEE model.")

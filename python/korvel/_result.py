@@ -73,6 +73,10 @@ class Result:
     messages  every message as (level, text), level "error", "warning" or "note"
     warnings  the warnings and notes as texts
     commands  the commands that ran (the syntax text)
+
+    The output of one model also offers the accessors of korvel.Fit that
+    read its tables: params, bse, pvalues, tvalues, conf_int(), cov_params(),
+    llf, deviance, aic, bic, scale, nobs, tidy(), glance().
     """
 
     def __init__(self, output, index, commands):
@@ -88,6 +92,16 @@ class Result:
             n = len(saved[0][1]) if saved else 0
             index = pd.RangeIndex(n)
         self.saved = pd.DataFrame({name: values for name, values in saved}, index=index)
+
+    # The accessors of a single model's output (korvel.Fit's, read from the tables).
+    _MODEL_ACCESSORS = frozenset({"params", "bse", "pvalues", "tvalues", "conf_int", "cov_params", "llf",
+                                  "deviance", "aic", "bic", "scale", "nobs", "tidy", "glance"})
+
+    def __getattr__(self, name):
+        if name in Result._MODEL_ACCESSORS:
+            from ._model import Fit
+            return getattr(Fit.of_result(self), name)
+        raise AttributeError(f"'Result' object has no attribute '{name}'")
 
     def table(self, id, split=None):
         """The first table with the identifier `id` (with `split`, a dict of

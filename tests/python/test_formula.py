@@ -138,3 +138,17 @@ def test_gee_fit_offers_the_same_accessors(respiratory):
     assert ".fitted" in augmented.columns
     with pytest.raises(korvel.Error):
         fit.conf_int(method="profile")
+
+
+def test_the_result_of_one_model_offers_the_same_accessors(poisson_fit):
+    data, fit = poisson_fit
+    result = korvel.run(fit.command, data)
+    pd.testing.assert_series_equal(result.params, fit.params)
+    pd.testing.assert_series_equal(result.bse, fit.bse)
+    pd.testing.assert_frame_equal(result.tidy(), fit.tidy())
+    pd.testing.assert_frame_equal(result.cov_params(), fit.cov_params())
+    assert result.llf == fit.llf and result.deviance == fit.deviance
+    with pytest.raises(korvel.Error, match="CITYPE=PROFILE"):
+        result.conf_int(method="profile")
+    with pytest.raises(AttributeError):
+        result.nosuch
