@@ -22,7 +22,8 @@ Every column of the frame becomes a variable of the same name:
 - an object column of numbers and missing values is numeric.
 
 Any other column (dates, complex numbers, mixtures of text and numbers, ...)
-is a korvel.Error naming the column.
+is a korvel.Error naming the column; so is an infinite value (a data file
+cannot hold one either).
 """
 
 import json
@@ -115,6 +116,10 @@ def frame_columns(frame):
         else:
             raise Error(f"The column '{name}' has the type {dtype}, which korvel cannot use; convert it to "
                         "numbers, strings or a Categorical.")
+        kind, values = columns[-1][1], columns[-1][2]
+        if kind == "numeric" and values.dtype.kind == "f" and np.isinf(values).any():
+            raise Error(f"The column '{name}' holds an infinite value, which korvel cannot use; make it NaN "
+                        "(missing) or a finite number.")
         if entry:
             entries[name] = entry
     return columns, entries

@@ -143,6 +143,7 @@ def test_a_bad_command_is_an_error_with_the_message(counts, command, text):
     (pd.to_datetime(["2020-01-01"] * 60), "datetime"),
     (np.ones(60) * 1j, "complex"),
     ([1, "a"] * 30, "mixes text"),
+    ([1.0, np.inf] * 30, "infinite"),
 ])
 def test_an_unusable_column_is_an_error_naming_it(counts, column, text):
     frame = counts.assign(bad=column)
