@@ -6,6 +6,7 @@
 #   make test SANITIZE=1   the same with AddressSanitizer and UBSan (build-sanitize/)
 #   make build TARGET=x    build one CMake target only (default: everything)
 #   make bench             build the benchmarks (run them from build/bench/)
+#   make python            build the Python package into build/python/ (PYTHONPATH=build/python)
 #   make install PREFIX=p  install the program, manual page, guide, examples, library (default /usr/local)
 #   make package           the Debian packages korvel and libkorvel-dev, in build/
 #
@@ -34,7 +35,7 @@ LAUNCHER := $(if $(CCACHE),/usr/bin/env;CCACHE_SLOPPINESS=$(SLOPPY);$(CCACHE))
 # A new build folder uses Ninja; an existing one keeps the generator it has.
 FRESH    := $(if $(wildcard $(BUILD)/CMakeCache.txt),,yes)
 
-.PHONY: setup setup-program configure configure-program build test demo bench install package clean
+.PHONY: setup setup-program configure configure-program build test demo bench python install package clean
 
 setup:
 	@bash tools/setup.sh test
@@ -68,6 +69,11 @@ demo: configure-program
 
 bench: configure
 	@$(LOCKED) cmake --build $(BUILD) -j $(JOBS) --target korvel_benchmarks
+
+# The Python package (its module is built with the tests too).
+python: configure
+	@cmake $(CONFIGURE_ARGS) -DKORVEL_PYTHON=ON >/dev/null
+	@$(LOCKED) cmake --build $(BUILD) -j $(JOBS) --target korvel_python
 
 install: configure-program
 	@$(LOCKED) cmake --build $(BUILD) -j $(JOBS) --target korvel

@@ -24,6 +24,9 @@ case "$set_name" in
       libxml2-utils       # xmllint: the tests validate the PMML documents against their schema
       man-db groff-base   # the manual page is rendered with warnings on
       dpkg-dev            # dpkg-shlibdeps: the Debian package's dependencies
+      pybind11-dev python3-dev                # the Python package's extension module
+      python3-numpy python3-pandas            # the Python package at run time
+      python3-statsmodels python3-pytest      # its tests, against statsmodels
     )
     ;;
   *) echo "korvel setup: unknown package set '$set_name' (program or test)" >&2; exit 2 ;;

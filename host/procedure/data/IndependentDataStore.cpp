@@ -42,6 +42,29 @@ int IndependentDataStore::AddStringColumn(std::string_view name, int stringWidth
   return column;
 }
 
+int IndependentDataStore::AddBorrowedNumericColumn(std::string_view name, std::span<const double> values,
+                                                   std::shared_ptr<const void> owner) {
+  const auto n = static_cast<long long>(values.size());
+  if (ColumnCount() > 0 && n != fNCases) return -1;
+  const int column = fDictionary.MakeVariable(name, VEXA_VarType::Numeric);
+  if (column < 0) return -1;
+  fNCases = n;
+  Column borrowed;
+  borrowed.fbBorrowed = true;
+  borrowed.fBorrowed = values;
+  borrowed.fpOwner = std::move(owner);
+  fvColumns.push_back(std::move(borrowed));
+  return column;
+}
+
+void IndependentDataStore::OwnNumbers(Column& column) {
+  if (!column.fbBorrowed) return;
+  column.fvNumbers.assign(column.fBorrowed.begin(), column.fBorrowed.end());
+  column.fbBorrowed = false;
+  column.fBorrowed = {};
+  column.fpOwner.reset();
+}
+
 bool IndependentDataStore::AddCase(const VEXA_Case& values) {
   if (ColumnCount() == 0 || values.Size() != ColumnCount()) return false;
   for (int c = 0; c < ColumnCount(); ++c) {
@@ -56,6 +79,7 @@ bool IndependentDataStore::AddCase(const VEXA_Case& values) {
     if (values.IsString(c)) {
       column.fvStrings.emplace_back(values.GetStringValue(c));
     } else {
+      OwnNumbers(column);
       column.fvNumbers.push_back(values.GetNumericValue(c));
     }
   }
@@ -65,7 +89,7 @@ bool IndependentDataStore::AddCase(const VEXA_Case& values) {
 
 double IndependentDataStore::GetNumericValue(long long row, int column) const {
   if (!InRange(row, column) || IsStringColumn(column)) return MCMV::gMissingValue;
-  return fvColumns[static_cast<std::size_t>(column)].fvNumbers[static_cast<std::size_t>(row)];
+  return Numbers(fvColumns[static_cast<std::size_t>(column)])[static_cast<std::size_t>(row)];
 }
 
 std::string_view IndependentDataStore::GetStringValue(long long row, int column) const {
@@ -75,7 +99,9 @@ std::string_view IndependentDataStore::GetStringValue(long long row, int column)
 
 bool IndependentDataStore::SetColumnValue(long long row, int column, double value) {
   if (!InRange(row, column) || IsStringColumn(column)) return false;
-  fvColumns[static_cast<std::size_t>(column)].fvNumbers[static_cast<std::size_t>(row)] = value;
+  Column& numbers = fvColumns[static_cast<std::size_t>(column)];
+  OwnNumbers(numbers);
+  numbers.fvNumbers[static_cast<std::size_t>(row)] = value;
   return true;
 }
 
@@ -88,7 +114,7 @@ bool IndependentDataStore::SetColumnValue(long long row, int column, std::string
 
 std::span<const double> IndependentDataStore::NumericColumn(int column) const {
   if (column < 0 || column >= ColumnCount() || IsStringColumn(column)) return {};
-  return fvColumns[static_cast<std::size_t>(column)].fvNumbers;
+  return Numbers(fvColumns[static_cast<std::size_t>(column)]);
 }
 
 std::span<const std::string> IndependentDataStore::StringColumn(int column) const {

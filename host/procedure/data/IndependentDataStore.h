@@ -11,6 +11,7 @@
 // changed through GetVariable.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +45,14 @@ class IndependentDataStore {
   // fit the width. Returns the column or -1 (nothing changed).
   int AddNumericColumn(std::string_view name, std::vector<double> values);
   int AddStringColumn(std::string_view name, int stringWidth, std::vector<std::string> values);
+  // Appends a numeric column read in place: the store reads `values` where
+  // they lie for as long as it has the column, and holds `owner`, which keeps
+  // that memory alive, until then. The values follow the store's convention
+  // (MCMV::gMissingValue where there is none) and must not change while the
+  // store reads them. The first write to the column (SetColumnValue, AddCase)
+  // copies it into the store. Returns the column or -1, as AddNumericColumn.
+  int AddBorrowedNumericColumn(std::string_view name, std::span<const double> values,
+                               std::shared_ptr<const void> owner);
 
   // Appends one case; false (nothing changed) unless the store has variables
   // and the case has one value per column, each of its column's type, strings within the width.
@@ -66,7 +75,17 @@ class IndependentDataStore {
   struct Column {
     std::vector<double> fvNumbers;
     std::vector<std::string> fvStrings;
+    // A column read in place (AddBorrowedNumericColumn): its values and
+    // what keeps them alive; fvNumbers is then unused.
+    bool fbBorrowed = false;
+    std::span<const double> fBorrowed;
+    std::shared_ptr<const void> fpOwner;
   };
+  static std::span<const double> Numbers(const Column& column) {
+    return column.fbBorrowed ? column.fBorrowed : std::span<const double>(column.fvNumbers);
+  }
+  // Makes a borrowed column the store's own before it is written.
+  static void OwnNumbers(Column& column);
   bool InRange(long long row, int column) const {
     return row >= 0 && row < fNCases && column >= 0 && column < ColumnCount();
   }
