@@ -122,6 +122,12 @@ class QVROptimizer {
   bool AllRecordsInvalid() const { return fbAllInvalid; }
   // The separation code of the last check (0, 8 or 9).
   int32_t GetSeparationCode() const { return fSeparationCode; }
+  // The case validity of the last iteration reported (to the listener when
+  // there is one): whether any was, its records invalid for the link, and
+  // whether any record stayed valid.
+  bool HasReportedIteration() const { return fbAnyReported; }
+  int32_t GetLastReportedBadRecords() const { return fLastReportedBad; }
+  bool IsLastReportedGood() const { return fbLastReportedGood; }
 
  protected:
   // Generalized inverse of `hessian` (see the file comment) into `inverse`,
@@ -178,6 +184,9 @@ class QVROptimizer {
   bool fbInvalidRecords = false;
   bool fbAllInvalid = false;
   bool fbReported = false;  // the current iteration was reported
+  bool fbAnyReported = false;
+  int32_t fLastReportedBad = 0;
+  bool fbLastReportedGood = true;
   std::vector<double> fvReportEstimates;
   int32_t fNIterations = 0;
   int32_t fNStepHalvings = 0;
