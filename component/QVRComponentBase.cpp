@@ -123,9 +123,8 @@ void QVRComponentBase::FinishResult() {
   const QVROptimizer* optimizer = GetOptimizer();
   if (optimizer == nullptr) return;
   MakeStatsOnce();
-  const auto stopping = static_cast<QVR::QVRStoppingCriterion>(optimizer->GetStoppingCode());
   const QVRInferenceBase* inference = GetFitInference();
-  fpResult = std::make_unique<const QVRFitResult>(std::move(fpStats), stopping,
+  fpResult = std::make_unique<const QVRFitResult>(std::move(fpStats), optimizer->GetStopping(),
                                                   ReportedValidity(*optimizer, fvModelWarnings),
                                                   inference != nullptr ? &inference->GetGEFMatrix() : nullptr,
                                                   optimizer->GetK(), std::move(fvEmmeansResults));

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/optimizer/QVRReporter.h"
+#include "engine/optimizer/QVRStoppingCriterion.h"
 #include "engine/settings/QVRStatus.h"
 #include "host/math/MCBitSet.h"
 #include "host/math/MCSymMatrix.h"
@@ -108,8 +109,8 @@ class QVROptimizer {
   // Non-redundant regression parameters of the final set.
   int32_t GetNNonRedundant() const;
 
-  // Stopping criterion code (QVRStoppingCriterion).
-  int32_t GetStoppingCode() const { return fStopCode; }
+  // Why the iterations stopped.
+  QVR::QVRStoppingCriterion GetStopping() const { return fStopping; }
   const QVR::QVRWarningList& GetWarnings() const { return fvWarnings; }
   // Iterations of the outer loop, and step-halvings of the last one.
   int32_t GetNIterations() const { return fNIterations; }
@@ -190,7 +191,7 @@ class QVROptimizer {
   std::vector<double> fvReportEstimates;
   int32_t fNIterations = 0;
   int32_t fNStepHalvings = 0;
-  int32_t fStopCode = 0;
+  QVR::QVRStoppingCriterion fStopping = QVR::QVRStoppingCriterion::NoneSatisfied;
   QVR::QVRWarningList fvWarnings;
   int32_t fSeparationCode = 0;
   // Original-scale copies.

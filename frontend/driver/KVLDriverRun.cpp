@@ -536,8 +536,8 @@ void KVLDriverRun::ProduceSplitTables(Split& split) {
   if (invalidCases && fpMainHistory != nullptr) {
     const QVRFitResult* result = split.fpComponent ? split.fpComponent->GetFitResult() : nullptr;
     KVLTableIterationHistory::Make(fProcedure, context, *fpMainHistory,
-                                   result != nullptr ? static_cast<int32_t>(result->GetStopping()) : 0, MCBitSet(),
-                                   true);
+                                   result != nullptr ? result->GetStopping() : QVR::QVRStoppingCriterion::NoneSatisfied,
+                                   MCBitSet(), true);
   }
 }
 
@@ -572,9 +572,8 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   KVLTableVariableInformation::MakeCategorical(fProcedure, context, data);
   KVLTableVariableInformation::MakeContinuous(fProcedure, context, data);
 
-  const auto stoppingCode = static_cast<int32_t>(result->GetStopping());
   if (fpMainHistory != nullptr) {
-    KVLTableIterationHistory::Make(fProcedure, context, *fpMainHistory, stoppingCode, stats->fRedundancy);
+    KVLTableIterationHistory::Make(fProcedure, context, *fpMainHistory, result->GetStopping(), stats->fRedundancy);
   }
   KVLTableGradientHessian::Make(fProcedure, context, *stats);
   if (fpTypeIHistory != nullptr)
