@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     best = std::min(best, std::chrono::duration<double>(stop - start).count());
     bestFit = std::min(bestFit, std::chrono::duration<double>(stop - fitStart).count());
     iterations = optimizer.GetNIterations();
-    stoppingCode = optimizer.GetStoppingCode();
+    stoppingCode = static_cast<int>(optimizer.GetStopping());
     nWarnings = optimizer.GetWarnings().size();
     deviance = optimizer.GetDeviance();
     loglike = optimizer.GetFullLogLikelihood();

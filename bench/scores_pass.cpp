@@ -21,8 +21,8 @@
 #include "host/procedure/data/AtomicFileWriter.h"
 #include "host/procedure/data/CaseFileWriter.h"
 #include "host/procedure/data/IndependentDataStore.h"
-#include "inference/QVRAlgorithm.h"
-#include "gee/algorithm/QVRAlgorithmFactory.h"
+#include "component/QVRAlgorithm.h"
+#include "component/QVRAlgorithmFactory.h"
 #include "inference/scores/QVRScoreOutput.h"
 #include "inference/scores/QVRScoreType.h"
 

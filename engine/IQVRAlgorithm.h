@@ -4,12 +4,14 @@
 // these operations. Nothing is thrown across the interface: operations that
 // can fail report a QVRStatus, returned through the caller's status object.
 // Results handed out stay owned by the component and are valid while it lives.
+// Only ReadData and Build change the component; everything a fit found is in
+// its result (GetFitResult), which the getters read.
 //
 // Slots, in order: destructor, GetVersion, GetSettings, ReadData,
 // GetRegrParameters, IsDataRead, GetDataStats, GetResponseCategories, Build,
-// IsModelBuilt, GetStatus, GetEffectInfo, GetGEEResults, GetEmmeans,
-// GetOutputStats, Score, ExportPMML, GetModelWarnings, GetEmmeansWarnings,
-// GetTestWarnings, GetOptimizer, SetOption, Display.
+// IsModelBuilt, GetStatus, GetEffectInfo, GetFitResult, GetGEEResults,
+// GetEmmeans, GetOutputStats, Score, ExportPMML, GetModelWarnings,
+// GetEmmeansWarnings, GetTestWarnings, GetOptimizer, SetOption, Display.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,7 @@ class DisplayContext;
 }
 class QVROptimizer;
 class QVROutputStats;      // fit statistics and tests (inference)
+class QVRFitResult;        // what one fit found (component)
 struct QVREmmeansResult;   // the result of one marginal-means request (inference)
 struct QVRScoreOutput;     // the casewise scores of one record (inference)
 class QVRPMMLMetadata;     // what the front end knows of the model's variables (export)
@@ -66,12 +69,15 @@ class IQVRAlgorithm {
   virtual bool IsModelBuilt() const = 0;
   virtual QVR::QVRStatus& GetStatus(QVR::QVRStatus& status) const = 0;
   virtual const std::vector<QVREffectInfo>& GetEffectInfo() const = 0;
+  // The result of the last Build that ran a fit (null before one): its
+  // statistics, stopping reason, case validity, general estimable function.
+  virtual const QVRFitResult* GetFitResult() const = 0;
   // Null for an ordinary model.
   virtual const GEEResults* GetGEEResults() const = 0;
   // The result of marginal-means request `index`, or null when it fails.
-  virtual const QVREmmeansResult* GetEmmeans(int32_t index) = 0;
+  virtual const QVREmmeansResult* GetEmmeans(int32_t index) const = 0;
   // ModelNotBuilt unless the model is built; the statistics otherwise.
-  virtual QVR::QVRStatus& GetOutputStats(QVR::QVRStatus& status, const QVROutputStats** outputStats) = 0;
+  virtual QVR::QVRStatus& GetOutputStats(QVR::QVRStatus& status, const QVROutputStats** outputStats) const = 0;
   // Scores of one record into *output; scoreType (may be null: keep the
   // last one) is the bit set of the statistics asked for.
   virtual QVR::QVRStatus& Score(QVR::QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
@@ -79,7 +85,7 @@ class IQVRAlgorithm {
   // The fitted model as a PMML document, with the covariance matrix of the
   // estimates when withCovariance.
   virtual QVR::QVRStatus& ExportPMML(QVR::QVRStatus& status, const QVRPMMLMetadata* metadata, std::ostream& output,
-                                     bool withCovariance) = 0;
+                                     bool withCovariance) const = 0;
   virtual const QVR::QVRWarningList& GetModelWarnings() const = 0;
   virtual const QVR::QVRWarningList& GetEmmeansWarnings() const = 0;
   virtual const QVR::QVRWarningList& GetTestWarnings() const = 0;

@@ -76,10 +76,10 @@ QVRRegrParameterStats AncillaryStats(double value, bool estimated, double h, dou
 } // namespace
 
 QVRInference::QVRInference(QVROptimizerForQVRM& fit)
-    : fFit(fit),
-      fSettings(fit.GetSettings()),
-      fGoodnessOfFit(MakeGoodnessOfFit(fit)),
-      fbRobust(!fit.GetSettings().IsGEE() && fit.GetSettings().GetCovEstimator() == QVR::CovEstimatorType::Robust) {}
+    : QVRInferenceBase(fit.GetSettings(),
+                       !fit.GetSettings().IsGEE() && fit.GetSettings().GetCovEstimator() == QVR::CovEstimatorType::Robust),
+      fFit(fit),
+      fGoodnessOfFit(MakeGoodnessOfFit(fit)) {}
 
 QVRInference::~QVRInference() = default;
 

@@ -24,6 +24,7 @@
 #include "host/math/MCRectMatrix.h"
 #include "host/math/MCSymMatrix.h"
 #include "inference/QVRGoodnessOfFit.h"
+#include "inference/QVRInferenceBase.h"
 #include "inference/QVRModelTestStats.h"
 #include "inference/QVRModelTests.h"
 #include "inference/QVRRegrParameterStats.h"
@@ -38,14 +39,12 @@ namespace MCComponentDisplay {
 class DisplayContext;
 }
 
-class QVRInference {
+class QVRInference final : public QVRInferenceBase {
  public:
   // The fit must have been estimated (and post-estimated); it must outlive
   // this object.
   explicit QVRInference(QVROptimizerForQVRM& fit);
-  ~QVRInference();
-  QVRInference(const QVRInference&) = delete;
-  QVRInference& operator=(const QVRInference&) = delete;
+  ~QVRInference() override;
 
   // One record per regression parameter, then the scale, then (negative
   // binomial) k:
@@ -76,7 +75,6 @@ class QVRInference {
   // a cancelled pass returns the cancellation. Without it: success, nothing
   // done.
   QVR::QVRStatus& ComputeRobustCovariance(QVR::QVRStatus& status);
-  bool IsRobust() const { return fbRobust; }
   // The model-based covariance of the regression parameters in the fit's
   // coordinates and on the original scale, the reported covariance (robust
   // when asked for, else the model-based one) on the original scale, and
@@ -89,20 +87,13 @@ class QVRInference {
   QVR::QVRStatus& ComputeEffectTests(QVR::QVRStatus& status, QVR::QVRWarningList& warnings);
 
   const QVRGoodnessOfFit& GetGoodnessOfFit() const { return fGoodnessOfFit; }
-  const std::vector<QVRRegrParameterStats>& GetParameterStats() const { return fvParamStats; }
   const MCSymMatrix& GetModelCovariance() const { return fModelCovariance; }
   const MCSymMatrix& GetModelBasedCovariance() const { return fModelBased; }
-  const MCSymMatrix& GetCovariance() const { return fCovariance; }
-  const MCSymMatrix& GetCorrelation() const { return fCorrelation; }
-  const QVRModelTestStats* GetTypeIModelTestStats() const { return fpTypeIModelTestStats.get(); }
-  const QVRModelTestStats* GetTypeIIIModelTestStats() const { return fpTypeIIIModelTestStats.get(); }
-  const MCRectMatrix& GetGEFMatrix() const { return fGEF; }
   // The profile-likelihood searches, one pair (lower, upper) per interval
   // (regression parameters, then the scale or k): how each ended and its
   // iterations. Empty without profile intervals.
   const std::vector<std::pair<QVR::QVRStatus, QVR::QVRStatus>>& GetPLCIStatuses() const { return fvPLCIStatuses; }
   const std::vector<std::pair<int32_t, int32_t>>& GetPLCIIterations() const { return fvPLCIIterations; }
-  const QVRModelTests* GetTester() const { return fpTester.get(); }
   QVROptimizerForQVRM& GetFit() const { return fFit; }
 
   // The cross-product matrix X′WX the effect tests sweep, in the design's
@@ -123,20 +114,11 @@ class QVRInference {
   const MCSymMatrix& ReportedCovariance() const;
 
   QVROptimizerForQVRM& fFit;
-  const QVR::QVRSettings& fSettings;
-  QVRGoodnessOfFit fGoodnessOfFit;                        // "Goodness of Fit statistics"
-  std::vector<QVRRegrParameterStats> fvParamStats;        // "Model parameters statistics"
-  bool fbRobust;
+  QVRGoodnessOfFit fGoodnessOfFit;  // "Goodness of Fit statistics"
   MCSymMatrix fRobustDesign;
   MCSymMatrix fRobustOriginal;
   MCSymMatrix fModelCovariance;
   MCSymMatrix fModelBased;
-  MCSymMatrix fCovariance;
-  MCSymMatrix fCorrelation;
-  std::unique_ptr<QVRModelTests> fpTester;
-  std::unique_ptr<QVRModelTestStats> fpTypeIModelTestStats;
-  std::unique_ptr<QVRModelTestStats> fpTypeIIIModelTestStats;
-  MCRectMatrix fGEF;
   std::vector<std::pair<QVR::QVRStatus, QVR::QVRStatus>> fvPLCIStatuses;
   std::vector<std::pair<int32_t, int32_t>> fvPLCIIterations;
 };

@@ -117,6 +117,9 @@ bool QVROptimizer::BackTransform() {
 void QVROptimizer::Report(int32_t iteration, int32_t stepHalvings, double loglike, int32_t badRecords,
                           bool goodCase, bool testRow) {
   fbReported = true;
+  fbAnyReported = true;
+  fLastReportedBad = badRecords;
+  fbLastReportedGood = goodCase;
   if (fpListener == nullptr) return;
   ToOriginal(fvBeta, fvReportEstimates);
   const double k = fSettings.GetDistType() == QVR::DistributionType::NegativeBinomial ? fK : MCMV::gMissingValue;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/optimizer/QVRReporter.h"
+#include "engine/optimizer/QVRStoppingCriterion.h"
 #include "engine/settings/QVRStatus.h"
 #include "host/math/MCBitSet.h"
 #include "host/math/MCSymMatrix.h"
@@ -108,8 +109,8 @@ class QVROptimizer {
   // Non-redundant regression parameters of the final set.
   int32_t GetNNonRedundant() const;
 
-  // Stopping criterion code (QVRStoppingCriterion).
-  int32_t GetStoppingCode() const { return fStopCode; }
+  // Why the iterations stopped.
+  QVR::QVRStoppingCriterion GetStopping() const { return fStopping; }
   const QVR::QVRWarningList& GetWarnings() const { return fvWarnings; }
   // Iterations of the outer loop, and step-halvings of the last one.
   int32_t GetNIterations() const { return fNIterations; }
@@ -122,6 +123,12 @@ class QVROptimizer {
   bool AllRecordsInvalid() const { return fbAllInvalid; }
   // The separation code of the last check (0, 8 or 9).
   int32_t GetSeparationCode() const { return fSeparationCode; }
+  // The case validity of the last iteration reported (to the listener when
+  // there is one): whether any was, its records invalid for the link, and
+  // whether any record stayed valid.
+  bool HasReportedIteration() const { return fbAnyReported; }
+  int32_t GetLastReportedBadRecords() const { return fLastReportedBad; }
+  bool IsLastReportedGood() const { return fbLastReportedGood; }
 
  protected:
   // Generalized inverse of `hessian` (see the file comment) into `inverse`,
@@ -178,10 +185,13 @@ class QVROptimizer {
   bool fbInvalidRecords = false;
   bool fbAllInvalid = false;
   bool fbReported = false;  // the current iteration was reported
+  bool fbAnyReported = false;
+  int32_t fLastReportedBad = 0;
+  bool fbLastReportedGood = true;
   std::vector<double> fvReportEstimates;
   int32_t fNIterations = 0;
   int32_t fNStepHalvings = 0;
-  int32_t fStopCode = 0;
+  QVR::QVRStoppingCriterion fStopping = QVR::QVRStoppingCriterion::NoneSatisfied;
   QVR::QVRWarningList fvWarnings;
   int32_t fSeparationCode = 0;
   // Original-scale copies.

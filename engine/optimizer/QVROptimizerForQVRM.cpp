@@ -6,6 +6,7 @@
 
 #include "engine/ProgressListener.h"
 #include "engine/optimizer/QVRConvergenceChange.h"
+#include "engine/optimizer/QVRStepHalving.h"
 #include "engine/design/QVRDesignMatrix.h"
 #include "engine/families/QVRVarianceFunc.h"
 #include "engine/passes/QVRPostStatFactory.h"
@@ -15,6 +16,7 @@
 
 using QVR::ErrorCode;
 using QVR::QVRStatus;
+using Stop = QVR::QVRStoppingCriterion;
 
 namespace {
 
@@ -22,11 +24,6 @@ constexpr double kEpsilon = 2.220446049250313e-16;
 // The Hessian criterion that the settings switch off is still looked at:
 // above this value of g′Σg convergence is reported without it.
 constexpr double kHessianNotMet = 0.0001;
-// A step is accepted when the log-likelihood does not decrease. At the
-// maximum a Newton step changes it by far less than the rounding of a sum
-// over all records, so a decrease within this fraction of |ℓ| counts as no
-// decrease: otherwise a converged fit could end in step-halving failure.
-constexpr double kLogLikelihoodRounding = 1e-12;
 // Halvings of the initial step towards the intercept-only start.
 constexpr int32_t kMaxStartHalvings = 30;
 
@@ -338,7 +335,7 @@ QVRStatus& QVROptimizerForQVRM::ClosedFormSolution(QVRStatus& status) {
   }
   fvBetaPrev = fvBeta;
   fPhiPrev = fPhi;
-  fStopCode = 10;
+  fStopping = Stop::NoIterations;
 
   // The log-likelihood, gradient and information at the solution.
   if (!CheckPerfectFit()) {
@@ -446,7 +443,7 @@ QVRStatus& QVROptimizerForQVRM::ComputeInitialValues(QVRStatus& status) {
       if (InvertForStep(status).IsError()) return status;
     }
     if (fbUnexpectedSingularity || (fInitRedunInfo.InRange(0, p) == 0 && p > 0)) {
-      fStopCode = 4;
+      fStopping = Stop::SingularHessian;
       status = Warning(ErrorCode::SingularHessian);
       AddWarning(status);
     }
@@ -585,35 +582,28 @@ bool QVROptimizerForQVRM::CheckConvergence() {
   if (fbScoringFallback && !fbCanonical) return false;
   if (hessTol == 0.0 && gsg > kHessianNotMet) {
     AddWarning(Warning(ErrorCode::HessianConvergenceNotMet));
-    fStopCode = 11;
+    fStopping = Stop::HessianConvergenceNotMet;
   }
   return true;
 }
 
 void QVROptimizerForQVRM::SearchAlongStep(QVRStatus& status, bool& accepted, bool& scaleZero) {
-  double step = 1.0;
-  fNStepHalvings = 0;
-  accepted = false;
+  using QVR::QVRTrialOutcome;
   scaleZero = false;
-  while (true) {
+  const QVR::QVRLineSearchEnd end = QVR::HalveSteps(fMaxStepHalving, fNStepHalvings, [&](double step) {
     TakeStep(step);
     if (CheckPerfectFit()) {
       scaleZero = true;
-      return;
+      return QVRTrialOutcome::End;
     }
-    if (Evaluate(status, fNStepHalvings > 0).IsError()) return;
+    if (Evaluate(status, fNStepHalvings > 0).IsError()) return QVRTrialOutcome::End;
     if (fbKMLE && !(fK > 0.0)) {
       scaleZero = true;
-      return;
+      return QVRTrialOutcome::End;
     }
-    if (fLogLikelihoodPrev - kLogLikelihoodRounding * (std::fabs(fLogLikelihoodPrev) + 1.0) <= fLogLikelihood) {
-      accepted = true;
-      return;
-    }
-    if (fNStepHalvings >= fMaxStepHalving) return;
-    step *= 0.5;
-    ++fNStepHalvings;
-  }
+    return QVR::IsNoWorse(fLogLikelihoodPrev, fLogLikelihood) ? QVRTrialOutcome::Accept : QVRTrialOutcome::Worse;
+  });
+  accepted = end == QVR::QVRLineSearchEnd::Accepted;
 }
 
 QVRStatus& QVROptimizerForQVRM::ScoringStepFromPrevious(QVRStatus& status) {
@@ -678,7 +668,7 @@ QVRStatus& QVROptimizerForQVRM::IterationLoop(QVRStatus& status) {
     if (status.IsError() || scaleZero) break;
     if (!accepted) {
       AddWarning(Warning(ErrorCode::StepHalvingProblem));
-      fStopCode = 2;
+      fStopping = Stop::MaxStepHalving;
       fvBeta = fvBetaPrev;
       fvGradient = fvGradientPrev;
       fHessian = fHessianPrev;
@@ -702,7 +692,8 @@ QVRStatus& QVROptimizerForQVRM::IterationLoop(QVRStatus& status) {
     fpLLGradHessian->CheckSeparation(separation, fvBeta, fNIterations, false, code);
     if (separation.IsWarning()) {
       AddWarning(separation);
-      fStopCode = fSeparationCode = code;
+      fSeparationCode = code;
+      fStopping = static_cast<Stop>(code);
       break;
     }
     if (CheckConvergence()) {
@@ -717,23 +708,24 @@ QVRStatus& QVROptimizerForQVRM::IterationLoop(QVRStatus& status) {
         fbFisherFallback = false;
         fbUnexpectedSingularity = true;
       }
-      if (fStopCode != 11) fStopCode = 1;
+      if (fStopping != Stop::HessianConvergenceNotMet) fStopping = Stop::Converged;
       if (fNIterations < fCheckSepIter) {
         fpLLGradHessian->CheckSeparation(separation, fvBeta, fNIterations, true, code);
         if (separation.IsWarning()) {
           AddWarning(separation);
-          fStopCode = fSeparationCode = code;
+          fSeparationCode = code;
+          fStopping = static_cast<Stop>(code);
         }
       }
       break;
     }
     if (fNIterations >= fMaxIter) {
       AddWarning(Warning(ErrorCode::LoopIterLargeMaxIter));
-      fStopCode = 7;
+      fStopping = Stop::MaxIterations;
       break;
     }
     if (fbUnexpectedSingularity) {
-      fStopCode = 4;
+      fStopping = Stop::SingularHessian;
       break;
     }
     if (--countdown < 1) {
@@ -758,7 +750,7 @@ QVRStatus& QVROptimizerForQVRM::IterationLoop(QVRStatus& status) {
   // rank for the ancillary parameter to have a variance.
   if (HasExtraParameter() && !fbUnexpectedSingularity && !fCurrentRedunInfo.IsIn(fNParams)) {
     fbUnexpectedSingularity = true;
-    fStopCode = 5;
+    fStopping = Stop::SingularScaleHessian;
   }
   if (fbUnexpectedSingularity)
     AddWarning(Warning(converged ? ErrorCode::HessianNotPositiveDefinite : ErrorCode::SingularHessian));

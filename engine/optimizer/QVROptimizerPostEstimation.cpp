@@ -189,7 +189,9 @@ void QVROptimizerForQVRM::Display(std::ostream& out) const {
     out << '\n';
   };
   out << "QVROptimizerForQVRM display start\n";
-  out << "Model convergence: " << (fStopCode == 1 || fStopCode == 11 ? 1 : 0) << '\n';
+  const bool converged = fStopping == QVR::QVRStoppingCriterion::Converged ||
+                         fStopping == QVR::QVRStoppingCriterion::HessianConvergenceNotMet;
+  out << "Model convergence: " << (converged ? 1 : 0) << '\n';
   out << "Iteration number in the outer loop: " << fNIterations << '\n';
   out << "Number of steps in the step-halving (inner) loop: " << fNStepHalvings << '\n';
   vector("Vector of parameter estimates (original scale)", fvBetaOrig);
@@ -206,7 +208,7 @@ void QVROptimizerForQVRM::Display(std::ostream& out) const {
   }
   out << "Deviance (missing if not computed yet): " << fDeviance << '\n';
   out << "Pearson (missing if not computed yet): " << fPearson << '\n';
-  out << "Stopping criteria: " << fStopCode << '\n';
+  out << "Stopping criteria: " << static_cast<int32_t>(fStopping) << '\n';
   out << "Number of bad records: " << fNBadRecords << '\n';
   out << "Updated phi indicator: " << fbPhiMLE << '\n';
   out << "Updated distribution parameter k indicator: " << fbKMLE << '\n';

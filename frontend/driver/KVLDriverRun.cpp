@@ -32,17 +32,14 @@
 #include "frontend/tables/KVLTableTestHistory.h"
 #include "frontend/tables/KVLTableVariableInformation.h"
 #include "frontend/tables/KVLTableWorkingCorrelation.h"
-#include "gee/algorithm/GEEAlgorithm.h"
-#include "gee/algorithm/GEEResults.h"
-#include "gee/inference/GEEInference.h"
+#include "component/GEEResults.h"
+#include "component/QVRFitResult.h"
 #include "frontend/matrixfile/KVLInitialValuesReader.h"
 #include "frontend/matrixfile/KVLMatrixFileWriter.h"
 #include "frontend/savevars/KVLSavedVariables.h"
 #include "frontend/pmml/KVLModelFile.h"
 #include "frontend/emmeans/KVLTableEmmeans.h"
-#include "inference/QVRAlgorithm.h"
-#include "gee/algorithm/QVRAlgorithmFactory.h"
-#include "inference/QVRInference.h"
+#include "component/QVRAlgorithmFactory.h"
 #include "inference/QVROutputStats.h"
 
 
@@ -418,19 +415,14 @@ void KVLDriverRun::Fit(Split& split) {
 
   if (fHost.fSwitches.fbShowComponent && fHost.fSwitches.fpDisplay != nullptr) ShowComponent(component, status);
 
-  // The main history tells whether the cases stayed valid for the link up
-  // to the last iteration. A fit that found the scale zero at its start (a
-  // response the model reproduces exactly) iterates no further and reports
-  // no row: its cases are valid, and its warning says what happened.
+  // The fit result tells whether the cases stayed valid for the link up to
+  // the last iteration.
   if (!status.IsError()) {
-    const KVLIterationRow* last = fpMainHistory->GetLastRow();
-    bool scaleIsZero = false;
-    for (const QVRStatus& warning : component.GetModelWarnings()) {
-      if (warning.HasCode(ErrorCode::ScaleIsZero)) scaleIsZero = true;
-    }
-    if ((last == nullptr && !scaleIsZero) || (last != nullptr && last->goodCase == 0)) {
+    const QVRFitResult* result = component.GetFitResult();
+    const QVRFitValidity validity = result != nullptr ? result->GetValidity() : QVRFitValidity::AllCasesInvalid;
+    if (validity == QVRFitValidity::AllCasesInvalid) {
       status = QVRStatus(ErrorCode::AllInvalidRecordsForLinkFunction, false);
-    } else if (last != nullptr && last->badCases > 0) {
+    } else if (validity == QVRFitValidity::SomeCasesInvalid) {
       status = QVRStatus(ErrorCode::InvalidRecordsForLinkFunction, false);
     }
   }
@@ -501,9 +493,8 @@ void KVLDriverRun::ReportFitWarnings(Split& split) {
   IssueCaseValidityWarnings(fpAdapter->GetValidityFlags(), split.fpSettings->GetDistType(),
                             IsSplitFile() ? &split.fvSplitValues : nullptr, fMessages, fProcedure.GetCatalogue());
 
-  const QVROptimizer* optimizer = component.GetOptimizer();
-  if (optimizer != nullptr &&
-      optimizer->GetStoppingCode() == static_cast<int32_t>(QVR::QVRStoppingCriterion::MaxIterations)) {
+  const QVRFitResult* result = component.GetFitResult();
+  if (result != nullptr && result->GetStopping() == QVR::QVRStoppingCriterion::MaxIterations) {
     fStatusMessages.ReportMaxIterations();
   }
 
@@ -543,25 +534,26 @@ void KVLDriverRun::ProduceSplitTables(Split& split) {
   const bool invalidCases = split.fStatus.HasCode(ErrorCode::InvalidRecordsForLinkFunction) ||
                             split.fStatus.HasCode(ErrorCode::AllInvalidRecordsForLinkFunction);
   if (invalidCases && fpMainHistory != nullptr) {
-    const QVROptimizer* optimizer = split.fpComponent ? split.fpComponent->GetOptimizer() : nullptr;
+    const QVRFitResult* result = split.fpComponent ? split.fpComponent->GetFitResult() : nullptr;
     KVLTableIterationHistory::Make(fProcedure, context, *fpMainHistory,
-                                   optimizer != nullptr ? optimizer->GetStoppingCode() : 0, MCBitSet(), true);
+                                   result != nullptr ? result->GetStopping() : QVR::QVRStoppingCriterion::NoneSatisfied,
+                                   MCBitSet(), true);
   }
 }
 
 void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& context) {
-  IQVRAlgorithm& component = *split.fpComponent;
+  const IQVRAlgorithm& component = *split.fpComponent;
   const QVROutputStats* stats = nullptr;
   QVRStatus status;
   component.GetOutputStats(status, &stats);
-  if (status.IsError() || stats == nullptr) return;
+  const QVRFitResult* result = component.GetFitResult();
+  if (status.IsError() || stats == nullptr || result == nullptr) return;
   const QVR::QVRSettings& settings = *split.fpSettings;
 
   double estimatedK = MCMV::gMissingValue;
-  const QVROptimizer* optimizer = component.GetOptimizer();
-  if (optimizer != nullptr && settings.GetDistType() == QVR::DistributionType::NegativeBinomial &&
+  if (settings.GetDistType() == QVR::DistributionType::NegativeBinomial &&
       settings.GetDistParamType() == QVR::DistParamType::MLE) {
-    estimatedK = optimizer->GetK();
+    estimatedK = result->GetK();
   }
   if (fpModelInfo != nullptr) fpModelInfo->AddSplitRows(fProcedure, settings, context.fLabels, estimatedK);
 
@@ -580,9 +572,8 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   KVLTableVariableInformation::MakeCategorical(fProcedure, context, data);
   KVLTableVariableInformation::MakeContinuous(fProcedure, context, data);
 
-  const int32_t stoppingCode = optimizer != nullptr ? optimizer->GetStoppingCode() : 0;
   if (fpMainHistory != nullptr) {
-    KVLTableIterationHistory::Make(fProcedure, context, *fpMainHistory, stoppingCode, stats->fRedundancy);
+    KVLTableIterationHistory::Make(fProcedure, context, *fpMainHistory, result->GetStopping(), stats->fRedundancy);
   }
   KVLTableGradientHessian::Make(fProcedure, context, *stats);
   if (fpTypeIHistory != nullptr)
@@ -605,16 +596,7 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   KVLTableCovariances::MakeCovariances(fProcedure, context, *stats);
   KVLTableCovariances::MakeCorrelations(fProcedure, context, *stats);
   KVLTableWorkingCorrelation::Make(fProcedure, context, geeResults);
-  // The general estimable function lives in the component's inference.
-  const MCRectMatrix* gef = nullptr;
-  if (const auto* ordinary = dynamic_cast<const QVRAlgorithm*>(&component);
-      ordinary != nullptr && ordinary->GetInference() != nullptr) {
-    gef = &ordinary->GetInference()->GetGEFMatrix();
-  } else if (const auto* gee = dynamic_cast<const GEEAlgorithm*>(&component);
-             gee != nullptr && gee->GetInference() != nullptr) {
-    gef = &gee->GetInference()->GetGEFMatrix();
-  }
-  if (gef != nullptr) KVLTableEstimableFunctions::MakeGeneral(fProcedure, context, *gef, stats->fRedundancy);
+  if (const MCRectMatrix* gef = result->GetGeneralEstimableFunction(); gef != nullptr) KVLTableEstimableFunctions::MakeGeneral(fProcedure, context, *gef, stats->fRedundancy);
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIModelTestStats, false);
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIIIModelTestStats, true);
   RecordFittedSplit(split, context, *stats);

@@ -136,7 +136,7 @@ BpString KVLEmmeansView::IntervalLabel(bool difference) const {
 
 namespace KVLTableEmmeans {
 
-void Make(BpProcedure& procedure, const KVLTableContext& context, IQVRAlgorithm& component) {
+void Make(BpProcedure& procedure, const KVLTableContext& context, const IQVRAlgorithm& component) {
   const std::vector<KVLEmmeansRequest>& requests = context.fSpecs.GetEmmeans();
   const int n = static_cast<int>(requests.size());
   for (int i = 0; i < n && i < context.fSettings.GetNEmmeans(); ++i) {

@@ -25,6 +25,6 @@ struct KVLTableContext;
 
 namespace KVLTableEmmeans {
 
-void Make(BpProcedure& procedure, const KVLTableContext& context, IQVRAlgorithm& component);
+void Make(BpProcedure& procedure, const KVLTableContext& context, const IQVRAlgorithm& component);
 
 } // namespace KVLTableEmmeans

@@ -4,7 +4,7 @@
 
 #include "engine/settings/QVRSettings.h"
 #include "frontend/tables/KVLTableContext.h"
-#include "gee/algorithm/GEEResults.h"
+#include "component/GEEResults.h"
 #include "host/procedure/output/BpPivotTable.h"
 #include "host/procedure/output/BpProcedure.h"
 #include "inference/QVROutputStats.h"

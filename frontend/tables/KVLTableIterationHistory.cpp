@@ -17,21 +17,23 @@ namespace KVLTableIterationHistory {
 namespace {
 
 // The footnote of the optimizer's final state, or null for none.
-const char* FinalStateNote(int32_t code) {
-  switch (code) {
-    case 1: return "All convergence criteria are satisfied.";
-    case 2: return "The maximum number of step-halvings was reached, no improvement.";
-    case 3:
-    case 4: return "The Hessian matrix is singular.";
-    case 5: return "Hessian singular due to scale ...";
-    case 6: return "Log likelihood for zero scale ...";
-    case 7: return "The maximum number of iterations was reached but convergence was not achieved.";
-    case 8: return "The log likelihood value is approaching zero.";
-    case 9: return "A quasi-complete separation may exist in the data.";
-    case 10: return "Final estimates in closed form ...";
-    case 11: return "All specified criteria satisfied, Hessian not ...";
-    default: return nullptr;
+const char* FinalStateNote(QVR::QVRStoppingCriterion stopping) {
+  using Stop = QVR::QVRStoppingCriterion;
+  switch (stopping) {
+    case Stop::Converged: return "All convergence criteria are satisfied.";
+    case Stop::MaxStepHalving: return "The maximum number of step-halvings was reached, no improvement.";
+    case Stop::HessianNotPositiveDefinite:
+    case Stop::SingularHessian: return "The Hessian matrix is singular.";
+    case Stop::SingularScaleHessian: return "Hessian singular due to scale ...";
+    case Stop::PerfectFit: return "Log likelihood for zero scale ...";
+    case Stop::MaxIterations: return "The maximum number of iterations was reached but convergence was not achieved.";
+    case Stop::LogLikelihoodToZero: return "The log likelihood value is approaching zero.";
+    case Stop::QuasiCompleteSeparation: return "A quasi-complete separation may exist in the data.";
+    case Stop::NoIterations: return "Final estimates in closed form ...";
+    case Stop::HessianConvergenceNotMet: return "All specified criteria satisfied, Hessian not ...";
+    case Stop::NoneSatisfied: return nullptr;
   }
+  return nullptr;
 }
 
 // Iteration k ≥ 1 takes a Fisher-scoring step with the expected Hessian, or
@@ -51,7 +53,7 @@ const char* UpdateType(const QVR::QVRSettings& settings, int32_t iteration) {
 } // namespace
 
 BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const KVLIterationData& history,
-                   int32_t stoppingCode, const MCBitSet& nonRedundant, bool force) {
+                   QVR::QVRStoppingCriterion stopping, const MCBitSet& nonRedundant, bool force) {
   if ((!force && !context.Prints(KVLPrintOption::History)) || history.GetNRows() == 0) return nullptr;
   const QVR::QVRSettings& settings = context.fSettings;
   const std::vector<KVLIterationRow>& rows = history.GetRows();
@@ -71,8 +73,10 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
     columns.Fill(row, it);
     if (r + 1 == rows.size()) {
       const int32_t maxIter = settings.IsGEE() ? settings.GetGEEMaxIter() : settings.GetMaxIter();
-      if (maxIter == 0 && stoppingCode != 10) row.Note("The maximum number of iterations is zero.");
-      if (const char* note = FinalStateNote(stoppingCode)) row.Note(note);
+      if (maxIter == 0 && stopping != QVR::QVRStoppingCriterion::NoIterations) {
+        row.Note("The maximum number of iterations is zero.");
+      }
+      if (const char* note = FinalStateNote(stopping)) row.Note(note);
     }
   }
   return &table;

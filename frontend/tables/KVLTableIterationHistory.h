@@ -22,6 +22,8 @@
 // parameters..." form when parameters were left out.
 #pragma once
 
+#include "engine/optimizer/QVRStoppingCriterion.h"
+
 #include <cstdint>
 
 class BpPivotTable;
@@ -33,9 +35,9 @@ struct KVLTableContext;
 namespace KVLTableIterationHistory {
 
 // `nonRedundant` is the fit's final set of non-redundant parameters (empty:
-// every parameter shown); `stoppingCode` the optimizer's. `force` makes the
+// every parameter shown); `stopping` the optimizer's. `force` makes the
 // table without PRINT HISTORY. Null when the history has no rows.
 BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const KVLIterationData& history,
-                   int32_t stoppingCode, const MCBitSet& nonRedundant, bool force = false);
+                   QVR::QVRStoppingCriterion stopping, const MCBitSet& nonRedundant, bool force = false);
 
 } // namespace KVLTableIterationHistory

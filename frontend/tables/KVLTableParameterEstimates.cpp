@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/settings/QVRSettings.h"
 #include "frontend/tables/KVLTableContext.h"
@@ -14,6 +15,9 @@
 
 namespace KVLTableParameterEstimates {
 namespace {
+
+// How the profile-likelihood search for one bound ended.
+enum class BoundState { Found, Failed, MaxIterations };
 
 struct Columns {
   BpCategory* fpB = nullptr;
@@ -44,12 +48,12 @@ void ExpCell(BpCategory& row, BpCategory& column, double x) {
   }
 }
 
-void BoundNote(BpCategory& row, BpCategory& column, const std::vector<KVLBoundState>& states, int position) {
+void BoundNote(BpCategory& row, BpCategory& column, const std::vector<BoundState>& states, int position) {
   if (position >= static_cast<int>(states.size())) return;
   switch (states[static_cast<size_t>(position)]) {
-    case KVLBoundState::Failed: row.CellNote(column, "Unable to compute PLCI estimate ..."); break;
-    case KVLBoundState::MaxIterations: row.CellNote(column, "Maximum iterations for PLCI estimate ..."); break;
-    case KVLBoundState::Found: break;
+    case BoundState::Failed: row.CellNote(column, "Unable to compute PLCI estimate ..."); break;
+    case BoundState::MaxIterations: row.CellNote(column, "Maximum iterations for PLCI estimate ..."); break;
+    case BoundState::Found: break;
   }
 }
 
@@ -71,11 +75,11 @@ const char* ScaleNote(const QVR::QVRSettings& settings) {
 // found, stopped at the iteration limit (its last value shown), or failed.
 // The states are by row of the statistics (parameters, scale, k); the
 // searches by interval, whose last one is the scale's or k's.
-void ProfileStates(const QVROutputStats& stats, int p, std::vector<KVLBoundState>& lower,
-                   std::vector<KVLBoundState>& upper) {
+void ProfileStates(const QVROutputStats& stats, int p, std::vector<BoundState>& lower,
+                   std::vector<BoundState>& upper) {
   const auto state = [](const QVR::QVRStatus& status, double limit) {
-    if (status.HasCode(QVR::ErrorCode::LoopIterLargeMaxIter)) return KVLBoundState::MaxIterations;
-    return MCMV::IsMissing(limit) ? KVLBoundState::Failed : KVLBoundState::Found;
+    if (status.HasCode(QVR::ErrorCode::LoopIterLargeMaxIter)) return BoundState::MaxIterations;
+    return MCMV::IsMissing(limit) ? BoundState::Failed : BoundState::Found;
   };
   lower.clear();
   upper.clear();
@@ -101,8 +105,7 @@ void AncillaryRow(BpCategory& row, const Columns& c, const QVRRegrParameterStats
 
 } // namespace
 
-BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const QVROutputStats& stats,
-                   const KVLParameterNotes& notes) {
+BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const QVROutputStats& stats) {
   const QVR::QVRSettings& settings = context.fSettings;
   const int p = context.GetNParameters();
   if (!context.Prints(KVLPrintOption::Solution) || static_cast<int>(stats.fParamStats.size()) < p + 1) {
@@ -138,18 +141,13 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
 
   // Profile bounds that were not found, by interval (the scale or k estimated
   // by maximum likelihood has the interval after the parameters).
-  KVLParameterNotes profileNotes = notes;
-  if (profile && profileNotes.fvLowerBounds.empty()) {
-    ProfileStates(stats, p, profileNotes.fvLowerBounds, profileNotes.fvUpperBounds);
-  }
+  std::vector<BoundState> lowerBounds;
+  std::vector<BoundState> upperBounds;
+  if (profile) ProfileStates(stats, p, lowerBounds, upperBounds);
   const std::vector<BpCategory*> paramRows = context.AddParameters(rows, [](int) { return true; });
   for (int j = 0; j < p; ++j) {
     const QVRRegrParameterStats& s = stats.fParamStats[static_cast<size_t>(j)];
     BpCategory& row = *paramRows[static_cast<size_t>(j)];
-    if (std::find(notes.fvSingularParameters.begin(), notes.fvSingularParameters.end(), j) !=
-        notes.fvSingularParameters.end()) {
-      row.Note("Parameter caused Hessian singularity ...");
-    }
     if (s.fbRedundant) {
       // Aliased with earlier parameters: fixed at 0 and not estimated.
       row.Cell(*c.fpB, BpNumber(0.0, BpProcedure::Coefficient()));
@@ -166,8 +164,8 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
     row.Cell(*c.fpDF, BpNumber(s.fDF, BpProcedure::Count()));
     row.Cell(*c.fpSig, BpNumber(s.fSig, BpProcedure::Significance()));
     if (profile) {
-      BoundNote(row, *c.fpLower, profileNotes.fvLowerBounds, j);
-      BoundNote(row, *c.fpUpper, profileNotes.fvUpperBounds, j);
+      BoundNote(row, *c.fpLower, lowerBounds, j);
+      BoundNote(row, *c.fpUpper, upperBounds, j);
     }
     if (exponentiated) {
       ExpCell(row, *c.fpExpB, s.fEstimate);
@@ -185,10 +183,9 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
     BpCategory& k = rows.Category("(Negative binomial)");
     AncillaryRow(k, c, stats.fParamStats[static_cast<size_t>(p + 1)], estimated);
     if (estimated && profile) {
-      BoundNote(k, *c.fpLower, profileNotes.fvLowerBounds, p + 1);
-      BoundNote(k, *c.fpUpper, profileNotes.fvUpperBounds, p + 1);
+      BoundNote(k, *c.fpLower, lowerBounds, p + 1);
+      BoundNote(k, *c.fpUpper, upperBounds, p + 1);
     }
-    if (estimated && notes.fbScaleOrKSingular) k.Note("Scale or K caused Hessian singularity ...");
   }
   // A GEE model's scale is a moment estimate: its value alone.
   const bool scaleEstimated = settings.GetScaleType() == QVR::ScaleType::MLE && !settings.IsGEE();
@@ -196,10 +193,9 @@ BpPivotTable* Make(BpProcedure& procedure, const KVLTableContext& context, const
   AncillaryRow(scale, c, stats.fParamStats[static_cast<size_t>(p)], scaleEstimated);
   scale.CellNote(*c.fpB, ScaleNote(settings));
   if (scaleEstimated && profile) {
-    BoundNote(scale, *c.fpLower, profileNotes.fvLowerBounds, p);
-    BoundNote(scale, *c.fpUpper, profileNotes.fvUpperBounds, p);
+    BoundNote(scale, *c.fpLower, lowerBounds, p);
+    BoundNote(scale, *c.fpUpper, upperBounds, p);
   }
-  if (scaleEstimated && notes.fbScaleOrKSingular) scale.Note("Scale or K caused Hessian singularity ...");
   return &table;
 }
 

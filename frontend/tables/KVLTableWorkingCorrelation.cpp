@@ -7,7 +7,7 @@
 #include "engine/settings/QVRSettings.h"
 #include "frontend/tables/KVLTableContext.h"
 #include "frontend/tables/KVLTableLabels.h"
-#include "gee/algorithm/GEEResults.h"
+#include "component/GEEResults.h"
 #include "host/procedure/output/BpPivotTable.h"
 #include "host/procedure/output/BpProcedure.h"
 #include "host/math/MCMV.h"

@@ -122,7 +122,7 @@ bool GEEOptimizer::CheckConvergence() {
   if (hessTol == 0.0) {
     if (gsg > kHessianNotMet) {
       AddWarning(Warning(ErrorCode::HessianConvergenceNotMet));
-      fStopCode = static_cast<int32_t>(Stop::HessianConvergenceNotMet);
+      fStopping = Stop::HessianConvergenceNotMet;
     }
     return true;
   }
@@ -193,18 +193,17 @@ QVRStatus& GEEOptimizer::Fit(QVRStatus& status) {
     }
     if (CheckConvergence()) {
       fbConverged = true;
-      if (fStopCode != static_cast<int32_t>(Stop::HessianConvergenceNotMet))
-        fStopCode = static_cast<int32_t>(Stop::Converged);
+      if (fStopping != Stop::HessianConvergenceNotMet) fStopping = Stop::Converged;
       break;
     }
     if (fNIterations % historyFreq == 0) ReportIteration(fNIterations);
     if (fNIterations >= fGEEMaxIter) {
       AddWarning(Warning(ErrorCode::LoopIterLargeMaxIter));
-      fStopCode = static_cast<int32_t>(Stop::MaxIterations);
+      fStopping = Stop::MaxIterations;
       break;
     }
     if (fbUnexpectedSingularity) {
-      fStopCode = static_cast<int32_t>(Stop::SingularHessian);
+      fStopping = Stop::SingularHessian;
       break;
     }
   }
@@ -261,7 +260,7 @@ void GEEOptimizer::Display(const MCComponentDisplay::DisplayContext& display) co
   display.DisplayD("Phi value", fPhi);
   display.DisplayDV("The vector of gradient", fvGradient);
   display.DisplayBS("Redundancy indicators", fFinalRedunInfo);
-  display.DisplayI("Stopping criteria", fStopCode);
+  display.DisplayI("Stopping criteria", static_cast<int32_t>(fStopping));
   display.DisplayB("R transformed indicator", fbRChanged);
   display.DisplaySM("The workCorrelation matrix", fR);
   display.DisplayEnd("GEEOptimizer");

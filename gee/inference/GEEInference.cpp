@@ -15,9 +15,8 @@ using QVR::ErrorCode;
 using QVR::QVRStatus;
 
 GEEInference::GEEInference(GEEOptimizer& fit)
-    : fFit(fit),
-      fSettings(fit.GetSettings()),
-      fbRobust(fit.GetSettings().GetGEECovEstimator() == QVR::CovEstimatorType::Robust) {}
+    : QVRInferenceBase(fit.GetSettings(), fit.GetSettings().GetGEECovEstimator() == QVR::CovEstimatorType::Robust),
+      fFit(fit) {}
 
 GEEInference::~GEEInference() = default;
 
@@ -135,18 +134,22 @@ QVRStatus& GEEInference::ComputeEffectTests(QVRStatus& status, QVR::QVRWarningLi
     QVR::AddWarning(status, warnings);
     return status;
   }
-  return RunEffectTests(status, analysis, data, fpTester.get(), fpTypeI, fpTypeIII, fGEF, warnings);
+  return RunEffectTests(status, analysis, data, fpTester.get(), fpTypeIModelTestStats, fpTypeIIIModelTestStats, fGEF,
+                        warnings);
 }
 
 QVRStatus& GEEInference::ComputeScoreTests(QVRStatus& status, QVR::QVRWarningList& warnings) {
   status = QVRStatus();
   fpTypeIScore.reset();
   fpTypeIIIScore.reset();
-  if (!fpTypeI && !fpTypeIII) return status = QVRStatus(ErrorCode::LMatrixNotExist, false);
+  if (!fpTypeIModelTestStats && !fpTypeIIIModelTestStats) {
+    return status = QVRStatus(ErrorCode::LMatrixNotExist, false);
+  }
   GEEModelEffectTestGSS tests(fFit);
   QVRStatus last;
   // Type I first, as the Wald tests ran.
-  for (auto [wald, score] : {std::pair{fpTypeI.get(), &fpTypeIScore}, std::pair{fpTypeIII.get(), &fpTypeIIIScore}}) {
+  for (auto [wald, score] : {std::pair{fpTypeIModelTestStats.get(), &fpTypeIScore},
+                             std::pair{fpTypeIIIModelTestStats.get(), &fpTypeIIIScore}}) {
     if (wald == nullptr) continue;
     if (tests.Compute(status, *wald, *score, warnings).IsCancelled()) return status;
     if (!status.IsOK()) last = status;
@@ -163,7 +166,7 @@ void GEEInference::Display(const MCComponentDisplay::DisplayContext& display) co
     display.DisplayD("Parameter Estimate", s.fEstimate);
     display.DisplayD("Standard Error", s.fStdError);
   }
-  if (fpTypeI) fpTypeI->Display(display);
-  if (fpTypeIII) fpTypeIII->Display(display);
+  if (fpTypeIModelTestStats) fpTypeIModelTestStats->Display(display);
+  if (fpTypeIIIModelTestStats) fpTypeIIIModelTestStats->Display(display);
   display.DisplayEnd("GEEInference");
 }

@@ -26,6 +26,7 @@
 #include "engine/settings/QVRStatus.h"
 #include "host/math/MCRectMatrix.h"
 #include "host/math/MCSymMatrix.h"
+#include "inference/QVRInferenceBase.h"
 #include "inference/QVRModelTestStats.h"
 #include "inference/QVRModelTests.h"
 #include "inference/QVRRegrParameterStats.h"
@@ -40,14 +41,12 @@ namespace MCComponentDisplay {
 class DisplayContext;
 }
 
-class GEEInference {
+class GEEInference final : public QVRInferenceBase {
  public:
   // The fit must have been estimated and its middle matrix computed; it must
   // outlive this object.
   explicit GEEInference(GEEOptimizer& fit);
-  ~GEEInference();
-  GEEInference(const GEEInference&) = delete;
-  GEEInference& operator=(const GEEInference&) = delete;
+  ~GEEInference() override;
 
   QVR::QVRStatus& ComputeCovariance(QVR::QVRStatus& status);
   // One record per regression parameter (the Wald statistics under the
@@ -67,38 +66,23 @@ class GEEInference {
   // summed into one location column).
   QVR::QVRStatus& BuildEffectTestData(QVR::QVRStatus& status, QVREffectTestData& data) const;
 
-  // Original scale, regression parameters.
-  const MCSymMatrix& GetCovariance() const { return fCovariance; }
+  // Original scale, regression parameters: both estimators whatever the
+  // settings report.
   const MCSymMatrix& GetRobustCovariance() const { return fRobust; }
   const MCSymMatrix& GetModelCovariance() const { return fModel; }
-  const MCSymMatrix& GetCorrelation() const { return fCorrelation; }
-  bool IsRobust() const { return fbRobust; }
-  const std::vector<QVRRegrParameterStats>& GetParameterStats() const { return fvParamStats; }
-  const QVRModelTestStats* GetTypeIModelTestStats() const { return fpTypeI.get(); }
-  const QVRModelTestStats* GetTypeIIIModelTestStats() const { return fpTypeIII.get(); }
   // The score tests (null when not computed).
   const QVRModelTestStats* GetTypeIScoreTestStats() const { return fpTypeIScore.get(); }
   const QVRModelTestStats* GetTypeIIIScoreTestStats() const { return fpTypeIIIScore.get(); }
-  const MCRectMatrix& GetGEFMatrix() const { return fGEF; }
   GEEOptimizer& GetFit() const { return fFit; }
 
   void Display(const MCComponentDisplay::DisplayContext& display) const;
 
  private:
   GEEOptimizer& fFit;
-  const QVR::QVRSettings& fSettings;
-  bool fbRobust;
   MCSymMatrix fDesignRobust;
   MCSymMatrix fDesignModel;
   MCSymMatrix fRobust;
   MCSymMatrix fModel;
-  MCSymMatrix fCovariance;
-  MCSymMatrix fCorrelation;
-  std::vector<QVRRegrParameterStats> fvParamStats;
-  std::unique_ptr<QVRModelTests> fpTester;
-  std::unique_ptr<QVRModelTestStats> fpTypeI;
-  std::unique_ptr<QVRModelTestStats> fpTypeIII;
   std::unique_ptr<QVRModelTestStats> fpTypeIScore;
   std::unique_ptr<QVRModelTestStats> fpTypeIIIScore;
-  MCRectMatrix fGEF;
 };

@@ -25,7 +25,7 @@ void QVRLRTestResult::Compute(double logLikelihood, double restrictedLogLikeliho
   }
 }
 
-void QVRLRTestResult::MarkRestrictedFit(int32_t stoppingCode, bool invalidCases) {
+void QVRLRTestResult::MarkRestrictedFit(QVR::QVRStoppingCriterion stopping, bool invalidCases) {
   fbInvalidCases = fbInvalidCases || invalidCases;
-  fbUncertain = fbUncertain || !(stoppingCode == 1 || stoppingCode == 10 || stoppingCode == 11);
+  fbUncertain = fbUncertain || !QVR::IsCleanStop(stopping);
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "engine/optimizer/QVRStoppingCriterion.h"
 #include "engine/settings/QVRStatus.h"
 #include "host/math/MCMV.h"
 
@@ -37,8 +38,8 @@ struct QVRLRTestResult {
   // χ² (and F when `withF`) from the two log-likelihoods on df degrees of
   // freedom; df ≤ 0 gives χ² = 0 on 0 df without a p-value.
   void Compute(double logLikelihood, double restrictedLogLikelihood, double df, bool withF, double nu);
-  // The flags from how the restricted fit ended: its stopping code (clean:
-  // 1 converged, 10 closed form, 11 converged without the Hessian
-  // criterion) and whether it met records invalid for the link.
-  void MarkRestrictedFit(int32_t stoppingCode, bool invalidCases);
+  // The flags from how the restricted fit ended: its stopping reason (clean
+  // by QVR::IsCleanStop: converged, no iterations, converged without the
+  // Hessian criterion) and whether it met records invalid for the link.
+  void MarkRestrictedFit(QVR::QVRStoppingCriterion stopping, bool invalidCases);
 };

@@ -6,6 +6,7 @@
 
 #include "engine/ProgressListener.h"
 #include "engine/optimizer/QVRConvergenceChange.h"
+#include "engine/optimizer/QVRStepHalving.h"
 #include "engine/passes/QVRLLGradHessian.h"
 #include "engine/settings/QVRSettings.h"
 #include "host/math/MCComponentDisplay.h"
@@ -13,13 +14,10 @@
 
 using QVR::ErrorCode;
 using QVR::QVRStatus;
+using Stop = QVR::QVRStoppingCriterion;
 
 namespace {
 
-// A step is accepted when the log-likelihood does not decrease; a decrease
-// within this fraction of |ℓ| is rounding of the sum over the records (the
-// same allowance as the unconstrained fit's).
-constexpr double kLogLikelihoodRounding = 1e-12;
 // A carried scale below this fraction of its start has collapsed: the
 // constrained model fits perfectly.
 constexpr double kCollapsedScale = 1e-12;
@@ -264,7 +262,7 @@ void QVRSeqQuad::Report(int32_t iteration) {
 QVRStatus& QVRSeqQuad::Estimate(QVRStatus& status) {
   status = QVRStatus();
   fvWarnings.clear();
-  fStopCode = 0;
+  fStopping = Stop::NoneSatisfied;
   fNIterations = 0;
   if (fStatus.IsError()) return status = fStatus;
   if (!fbStarted) return status = fStatus = Error(ErrorCode::InternalError);
@@ -296,7 +294,7 @@ QVRStatus& QVRSeqQuad::Estimate(QVRStatus& status) {
   fLogLikelihoodPrev = MCMV::gMissingValue;
   const double tolerance = fbGEE ? fSettings.GetGEEParamConvTol() : fSettings.GetTestConvTol();
   if (tolerance == 0.0 && maxIter > 0) {
-    fStopCode = 1;
+    fStopping = Stop::Converged;
     return Finish(status);
   }
 
@@ -304,7 +302,7 @@ QVRStatus& QVRSeqQuad::Estimate(QVRStatus& status) {
   while (true) {
     if (fNIterations >= maxIter) {
       if (maxIter > 0) {
-        fStopCode = 7;
+        fStopping = Stop::MaxIterations;
         QVR::AddWarning(Warning(ErrorCode::LoopIterLargeMaxIter), fvWarnings);
       }
       break;
@@ -312,7 +310,7 @@ QVRStatus& QVRSeqQuad::Estimate(QVRStatus& status) {
     if (stop != nullptr && stop->IsStopped()) return status = fStatus = QVRStatus::Cancelled();
     if (!Direction(status, evaluation)) {
       if (status.IsError()) return status = fStatus = status;
-      fStopCode = 4;
+      fStopping = Stop::SingularHessian;
       QVR::AddWarning(Warning(ErrorCode::SingularHessian), fvWarnings);
       break;
     }
@@ -331,25 +329,25 @@ QVRStatus& QVRSeqQuad::Estimate(QVRStatus& status) {
     fbExpected = fbGEE || UseExpected(evaluation);
     fPasses.SetFisher(fbExpected);
 
-    double step = 1.0;
-    fNStepHalvings = 0;
-    bool accepted = false;
-    while (true) {
+    // The line search the unconstrained fit uses (a GEE model has no
+    // likelihood: its full step is taken when it can be evaluated).
+    QVRStatus cancelled;
+    const QVR::QVRLineSearchEnd end = QVR::HalveSteps(maxHalvings, fNStepHalvings, [&](double step) {
       std::vector<double> trial = fvThetaPrev;
       for (size_t j = 0; j < trial.size(); ++j) trial[j] += step * fvDelta[j];
       QVRStatus pass;
       const bool evaluated = EvaluateAt(pass, trial, fNStepHalvings > 0);
-      if (pass.IsCancelled()) return status = fStatus = pass;
-      if (evaluated && (fbGEE || fLogLikelihoodPrev - kLogLikelihoodRounding * (std::fabs(fLogLikelihoodPrev) + 1.0) <=
-                                     fLogLikelihood)) {
-        accepted = true;
-        break;
+      if (pass.IsCancelled()) {
+        cancelled = pass;
+        return QVR::QVRTrialOutcome::End;
       }
-      if (fNStepHalvings >= maxHalvings) break;
-      step *= 0.5;
-      ++fNStepHalvings;
-    }
-    if (!accepted) {
+      if (evaluated && (fbGEE || QVR::IsNoWorse(fLogLikelihoodPrev, fLogLikelihood))) {
+        return QVR::QVRTrialOutcome::Accept;
+      }
+      return QVR::QVRTrialOutcome::Worse;
+    });
+    if (end == QVR::QVRLineSearchEnd::Ended) return status = fStatus = cancelled;
+    if (end != QVR::QVRLineSearchEnd::Accepted) {
       fvTheta = fvThetaPrev;
       SplitTheta(fvTheta, fvBeta, fPhi, fK);
       fLogLikelihood = fLogLikelihoodPrev;
@@ -357,7 +355,7 @@ QVRStatus& QVRSeqQuad::Estimate(QVRStatus& status) {
       fHessian = hessianPrev;
       fNBadRecords = badPrev;
       fbExpected = expectedPrev;
-      fStopCode = 2;
+      fStopping = Stop::MaxStepHalving;
       QVR::AddWarning(Warning(ErrorCode::StepHalvingProblem), fvWarnings);
       break;
     }
@@ -375,7 +373,7 @@ QVRStatus& QVRSeqQuad::Estimate(QVRStatus& status) {
       break;
     }
     if (Converged(fLogLikelihoodPrev, fvThetaPrev)) {
-      fStopCode = 1;
+      fStopping = Stop::Converged;
       break;
     }
     if (--countdown < 1) {
@@ -390,11 +388,11 @@ QVRStatus& QVRSeqQuad::Finish(QVRStatus& status) {
   if (!fbReported) Report(fNIterations);
   // The information on the constraint set must be non-singular at the
   // converged point for it to be a maximum.
-  if (fStopCode == 1 && !fbNoLMatrix) {
+  if (fStopping == Stop::Converged && !fbNoLMatrix) {
     std::vector<double> solution;
     const std::vector<double> zeros(fvKeptRows.size(), 0.0);
     if (!SolveKKT(fHessian, fvGradient, zeros, solution)) {
-      fStopCode = 5;
+      fStopping = Stop::SingularScaleHessian;
       QVR::AddWarning(Warning(ErrorCode::HessianNotPositiveDefinite), fvWarnings);
     } else {
       fvLambda.assign(solution.begin() + NTheta(), solution.end());
@@ -436,7 +434,7 @@ void QVRSeqQuad::Display(const MCComponentDisplay::DisplayContext& d) const {
   d.DisplayI("Number of steps in step-halving", fNStepHalvings);
   d.DisplayI("Number of bad record detected during data pass", fNBadRecords);
   d.DisplayI("Number of warnings", static_cast<int64_t>(fvWarnings.size()));
-  d.DisplayI("Stopping criteria code", fStopCode);
+  d.DisplayI("Stopping criteria code", static_cast<int32_t>(fStopping));
   d.DisplayI("Error code in status", fStatus.GetCode());
   d.DisplayEnd("QVRSeqQuad");
 }

@@ -77,6 +77,7 @@
 #include <vector>
 
 #include "engine/optimizer/QVRReporter.h"
+#include "engine/optimizer/QVRStoppingCriterion.h"
 #include "engine/settings/QVRStatus.h"
 #include "host/math/MCBitSet.h"
 #include "host/math/MCMV.h"
@@ -141,14 +142,14 @@ class QVRSeqQuad {
   const std::vector<double>& GetGradient() const { return fvGradient; }
   const MCSymMatrix& GetHessian() const { return fHessian; }
   const std::vector<double>& GetLagrangeMultipliers() const { return fvLambda; }
-  int32_t GetStoppingCode() const { return fStopCode; }
+  QVR::QVRStoppingCriterion GetStopping() const { return fStopping; }
   int32_t GetNIterations() const { return fNIterations; }
   int32_t GetNBadRecords() const { return fNBadRecords; }
   // The constraints kept (the rank of L on the non-redundant parameters).
   int32_t GetNConstraints() const { return static_cast<int32_t>(fvKeptRows.size()); }
   const QVR::QVRStatus& GetStatus() const { return fStatus; }
   const QVR::QVRWarningList& GetWarnings() const { return fvWarnings; }
-  bool IsConverged() const { return fStopCode == 1; }
+  bool IsConverged() const { return fStopping == QVR::QVRStoppingCriterion::Converged; }
 
   void Display(const MCComponentDisplay::DisplayContext& display) const;
 
@@ -203,7 +204,7 @@ class QVRSeqQuad {
   int32_t fNIterations = 0;            // "Last iteration number"
   int32_t fNStepHalvings = 0;          // "Number of steps in step-halving"
   int32_t fNBadRecords = 0;            // "Number of bad record detected during data pass"
-  int32_t fStopCode = 0;               // "Stopping criteria code"
+  QVR::QVRStoppingCriterion fStopping = QVR::QVRStoppingCriterion::NoneSatisfied;  // "Stopping criteria code"
   QVR::QVRStatus fStatus;              // "Error code in status"
   QVR::QVRWarningList fvWarnings;      // "Number of warnings" is its size
   bool fbStarted = false;

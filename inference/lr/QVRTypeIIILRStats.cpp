@@ -120,7 +120,7 @@ QVRStatus& DoTypeIIILRTests(QVRStatus& status, QVROptimizerForQVRM& fit, const Q
       continue;
     }
     test.fStatus = fitted;
-    test.MarkRestrictedFit(sqp.GetStoppingCode(), sqp.GetNBadRecords() > 0);
+    test.MarkRestrictedFit(sqp.GetStopping(), sqp.GetNBadRecords() > 0);
     double lc = sqp.GetLogLikelihood();
     if (withF) {
       QVRStatus pass;

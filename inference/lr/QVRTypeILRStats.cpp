@@ -37,7 +37,7 @@ bool FitNestedModel(QVRStatus& status, const QVROptimizerForQVRM& full, int32_t 
     status = fitted;
     return false;
   }
-  model.fStoppingCode = optimizer.GetStoppingCode();
+  model.fStopping = optimizer.GetStopping();
   model.fbInvalidCases = optimizer.HasInvalidRecords();
   if (fitted.IsError() || optimizer.AllRecordsInvalid()) {
     model.fStatus = optimizer.AllRecordsInvalid() ? QVRStatus(ErrorCode::AllInvalidRecordsForLinkFunction, false)
@@ -83,8 +83,8 @@ QVRStatus& DoTypeILRTests(QVRStatus& status, QVROptimizerForQVRM& fit, double nu
     QVRLRTestResult& test = result.fvTests[static_cast<size_t>(j) - 1];
     // Both fits of a comparison count: the larger one is the reduced model
     // of the next test.
-    test.MarkRestrictedFit(reduced.fStoppingCode, reduced.fbInvalidCases);
-    test.MarkRestrictedFit(larger.fStoppingCode, larger.fbInvalidCases);
+    test.MarkRestrictedFit(reduced.fStopping, reduced.fbInvalidCases);
+    test.MarkRestrictedFit(larger.fStopping, larger.fbInvalidCases);
     test.fStatus = reduced.fStatus.IsError() ? reduced.fStatus
                    : larger.fStatus.IsError() ? larger.fStatus
                    : !reduced.fStatus.IsOK()  ? reduced.fStatus

@@ -34,7 +34,7 @@ class DisplayContext;
 struct QVRNestedModelFit {
   double fLogLikelihood = MCMV::gMissingValue;  // kernel, at the scale of the tests
   int32_t fNParameters = 0;                     // non-redundant parameters
-  int32_t fStoppingCode = 0;
+  QVR::QVRStoppingCriterion fStopping = QVR::QVRStoppingCriterion::NoneSatisfied;
   bool fbInvalidCases = false;
   QVR::QVRStatus fStatus;                       // OK, the fit's last warning, or why it failed
 };

@@ -115,7 +115,7 @@ QVRStatus& QVRProfileLikelihoodCI::Search(QVRStatus& status, int32_t interval, b
   iterations = 0;
   fParamIndex = interval;
   fbUpper = upper;
-  fStopCode = 0;
+  fStopping = QVR::QVRStoppingCriterion::NoneSatisfied;
   const QVR::QVRSettings& settings = fFit.GetSettings();
   const int32_t n = NTheta();
   // ψ = c′θ.
@@ -194,11 +194,11 @@ QVRStatus& QVRProfileLikelihoodCI::Search(QVRStatus& status, int32_t interval, b
         trial[static_cast<size_t>(k)] = 0.5 * (trial[static_cast<size_t>(k)] + current.fTheta[static_cast<size_t>(k)]);
     }
     if (!accepted && singular) {
-      fStopCode = 4;
+      fStopping = QVR::QVRStoppingCriterion::SingularHessian;
       return status = QVRStatus(ErrorCode::SingularHessian, true);
     }
     if (!accepted) {
-      fStopCode = 2;
+      fStopping = QVR::QVRStoppingCriterion::MaxStepHalving;
       return status = QVRStatus(ErrorCode::StepHalvingProblem, true);
     }
     current = std::move(next);
@@ -212,14 +212,14 @@ QVRStatus& QVRProfileLikelihoodCI::Search(QVRStatus& status, int32_t interval, b
       reported = true;
     }
     if (converged) {
-      fStopCode = 1;
+      fStopping = QVR::QVRStoppingCriterion::Converged;
       limit = value(current);
       return status;
     }
   }
   if (maxIter == 0) return status;
   if (!reported) Report(interval, iterations, current, upper);
-  fStopCode = 7;
+  fStopping = QVR::QVRStoppingCriterion::MaxIterations;
   limit = value(current);
   return status = QVRStatus(ErrorCode::LoopIterLargeMaxIter, true);
 }
@@ -234,7 +234,8 @@ QVRStatus& QVRProfileLikelihoodCI::ComputeIntervals(QVRStatus& status) {
   fReporter.SetStartTime(QVR::QVRReporter::NowMilliseconds());
   fbSearched = false;
 
-  bool singular = fFit.GetStoppingCode() == 4 || fFit.GetStoppingCode() == 5;
+  bool singular = fFit.GetStopping() == QVR::QVRStoppingCriterion::SingularHessian ||
+                  fFit.GetStopping() == QVR::QVRStoppingCriterion::SingularScaleHessian;
   for (const QVRStatus& w : fFit.GetWarnings()) singular = singular || w.HasCode(ErrorCode::SingularHessian);
   fLogLikelihoodHat = TestLogLikelihood(fFit);
   if (singular || !(fPhi > 0.0) || MCMV::IsMissing(fLogLikelihoodHat) || nIntervals == 0)
@@ -282,7 +283,7 @@ void QVRProfileLikelihoodCI::Display(const MCComponentDisplay::DisplayContext& d
   d.DisplaySM("Hessian matrix:", fPasses.GetHessian());
   d.DisplayI("Parameter index", fParamIndex);
   d.DisplayB("The upper boundary indicator", fbUpper);
-  d.DisplayI("Stopping criteria code", fStopCode);
+  d.DisplayI("Stopping criteria code", static_cast<int32_t>(fStopping));
   d.DisplayI("Number of bad records", fNBadRecords);
   d.DisplayBS("Initial redundancy indicators in fInitRedunInfoFromLoop", fInitRedunInfo);
   d.DisplayBS("Final redundancy indicators in fFinalRedunInfo", fFinalRedunInfo);

@@ -46,6 +46,7 @@
 
 #include "engine/passes/QVRLLGradHessian.h"
 #include "engine/optimizer/QVRReporter.h"
+#include "engine/optimizer/QVRStoppingCriterion.h"
 #include "engine/settings/QVRStatus.h"
 #include "host/math/MCBitSet.h"
 #include "host/math/MCMV.h"
@@ -114,7 +115,7 @@ class QVRProfileLikelihoodCI {
   Point fHat;                             // the evaluation at the estimates
   int32_t fParamIndex = -1;               // "Parameter index"
   bool fbUpper = false;                   // "The upper boundary indicator"
-  int32_t fStopCode = 0;                  // "Stopping criteria code"
+  QVR::QVRStoppingCriterion fStopping = QVR::QVRStoppingCriterion::NoneSatisfied;  // "Stopping criteria code"
   int32_t fNBadRecords = 0;               // "Number of bad records"
   QVR::QVRStatus fInitStatus;
   bool fbSearched = false;

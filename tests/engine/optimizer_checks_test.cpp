@@ -40,7 +40,7 @@ TEST(OptimizerChecks, CompleteSeparation) {
     if (i != 0) records.push_back(MCCommon::Record{i > 0 ? 1.0 : 0.0, 0.5 * i});
   FittedModel fit(CovariateSettings(DistributionType::Binomial, LinkType::Logit), records);
   ASSERT_FALSE(fit.Fit().IsError());
-  EXPECT_EQ(fit.Opt().GetStoppingCode(), 8);
+  EXPECT_EQ(fit.Opt().GetStopping(), QVR::QVRStoppingCriterion::LogLikelihoodToZero);
   EXPECT_EQ(fit.Opt().GetSeparationCode(), 8);
   EXPECT_EQ(fit.Opt().GetNIterations(), 20);  // the first check
   EXPECT_TRUE(HasWarning(fit.Opt(), ErrorCode::CompleteSeparation));
@@ -56,7 +56,7 @@ TEST(OptimizerChecks, QuasiCompleteSeparation) {
   records.push_back(MCCommon::Record{1.0, 0.0});
   FittedModel fit(CovariateSettings(DistributionType::Binomial, LinkType::Logit), records);
   ASSERT_FALSE(fit.Fit().IsError());
-  EXPECT_EQ(fit.Opt().GetStoppingCode(), 9);
+  EXPECT_EQ(fit.Opt().GetStopping(), QVR::QVRStoppingCriterion::QuasiCompleteSeparation);
   EXPECT_TRUE(HasWarning(fit.Opt(), ErrorCode::QuasiCompleteSeparation));
   EXPECT_FALSE(HasWarning(fit.Opt(), ErrorCode::CompleteSeparation));
 }
@@ -66,7 +66,7 @@ TEST(OptimizerChecks, OverlappingOutcomesAreNotSeparated) {
   for (int i = -6; i <= 6; ++i) records.push_back(MCCommon::Record{(i > 0) != (i % 4 == 0) ? 1.0 : 0.0, 0.5 * i});
   FittedModel fit(CovariateSettings(DistributionType::Binomial, LinkType::Logit), records);
   ASSERT_FALSE(fit.Fit().IsError());
-  EXPECT_EQ(fit.Opt().GetStoppingCode(), 1);
+  EXPECT_EQ(fit.Opt().GetStopping(), QVR::QVRStoppingCriterion::Converged);
   EXPECT_EQ(fit.Opt().GetSeparationCode(), 0);
 }
 
@@ -76,7 +76,7 @@ TEST(OptimizerChecks, PerfectFitOfTheClosedForm) {
   FittedModel fit(CovariateSettings(DistributionType::Normal, LinkType::Identity), records);
   ASSERT_FALSE(fit.Fit().IsError());
   const QVROptimizerForQVRM& opt = fit.Opt();
-  EXPECT_EQ(opt.GetStoppingCode(), 10);
+  EXPECT_EQ(opt.GetStopping(), QVR::QVRStoppingCriterion::NoIterations);
   EXPECT_TRUE(opt.IsPerfectFit());
   EXPECT_EQ(opt.GetScale(), 0.0);
   EXPECT_TRUE(MCMV::IsMissing(opt.GetLogLikelihood()));
@@ -125,7 +125,7 @@ TEST(OptimizerChecks, IdenticalCovariatesLeaveTheSecondRedundant) {
   ASSERT_FALSE(fit.Fit().IsError());
   ASSERT_FALSE(reference.Fit().IsError());
   const QVROptimizerForQVRM& opt = fit.Opt();
-  EXPECT_EQ(opt.GetStoppingCode(), 1);
+  EXPECT_EQ(opt.GetStopping(), QVR::QVRStoppingCriterion::Converged);
   EXPECT_TRUE(opt.GetWarnings().empty());
   EXPECT_TRUE(opt.GetFinalRedundancy().IsIn(1));
   EXPECT_FALSE(opt.GetFinalRedundancy().IsIn(2));

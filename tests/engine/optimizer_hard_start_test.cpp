@@ -58,7 +58,7 @@ TEST_P(OptimizerHardStart, EndsAtTheReferenceMaximum) {
   const QVRStatus status = fit.Fit();
   ASSERT_FALSE(status.IsError()) << status.GetCode();
   ASSERT_TRUE(opt.IsEstimationDone());
-  EXPECT_EQ(opt.GetStoppingCode(), 1);
+  EXPECT_EQ(opt.GetStopping(), QVR::QVRStoppingCriterion::Converged);
   EXPECT_TRUE(opt.GetWarnings().empty()) << opt.GetWarnings().front().GetCode();
   if (!c.fisherOnly) {
     EXPECT_GT(opt.GetNFisherFallbacks(), 0) << "the start was meant to have an indefinite observed information";

@@ -79,7 +79,7 @@ TEST(OptimizerIteration, StepHalvingExhaustionRestoresThePreviousIteration) {
   FittedModel fit(s, records);
   ASSERT_FALSE(fit.Fit().IsError());
   const QVROptimizerForQVRM& opt = fit.Opt();
-  EXPECT_EQ(opt.GetStoppingCode(), 2);
+  EXPECT_EQ(opt.GetStopping(), QVR::QVRStoppingCriterion::MaxStepHalving);
   EXPECT_TRUE(HasWarning(opt, ErrorCode::StepHalvingProblem));
   EXPECT_EQ(opt.GetNIterations(), 1);
   EXPECT_EQ(opt.GetNStepHalvings(), 2);
@@ -93,7 +93,7 @@ TEST(OptimizerIteration, StepHalvingExhaustionRestoresThePreviousIteration) {
   s.SetMaxStepHalving(10);
   FittedModel more(s, records);
   ASSERT_FALSE(more.Fit().IsError());
-  EXPECT_EQ(more.Opt().GetStoppingCode(), 1);
+  EXPECT_EQ(more.Opt().GetStopping(), QVR::QVRStoppingCriterion::Converged);
   EXPECT_NEAR(more.Opt().GetOriginalEstimates()[0], 0.0, 1e-8);  // log of the mean count 1
 }
 
@@ -107,7 +107,7 @@ TEST(OptimizerIteration, MaxIterZeroKeepsTheInitialValues) {
   ASSERT_TRUE(fit.Fit().IsOK());
   const QVROptimizerForQVRM& opt = fit.Opt();
   EXPECT_EQ(opt.GetNIterations(), 0);
-  EXPECT_EQ(opt.GetStoppingCode(), 0);
+  EXPECT_EQ(opt.GetStopping(), QVR::QVRStoppingCriterion::NoneSatisfied);
   EXPECT_TRUE(opt.IsEstimationDone());
   EXPECT_EQ(recorder.fvIterations, std::vector<int32_t>{0});
   // The estimates are the weighted least-squares step from the response.
@@ -128,7 +128,7 @@ TEST(OptimizerIteration, IterationLimit) {
   s.SetMaxIter(1);
   FittedModel fit(s, PoissonRecords(40, 3.0));
   ASSERT_FALSE(fit.Fit().IsError());
-  EXPECT_EQ(fit.Opt().GetStoppingCode(), 7);
+  EXPECT_EQ(fit.Opt().GetStopping(), QVR::QVRStoppingCriterion::MaxIterations);
   EXPECT_EQ(fit.Opt().GetNIterations(), 1);
   EXPECT_TRUE(HasWarning(fit.Opt(), ErrorCode::LoopIterLargeMaxIter));
   EXPECT_TRUE(fit.Opt().IsEstimationDone());
@@ -150,12 +150,14 @@ TEST(OptimizerIteration, RelativeLogLikelihoodConvergence) {
   ASSERT_FALSE(fit.Fit().IsError());
   const std::vector<double>& ll = recorder.fvLogLike;
   const size_t last = ll.size() - 1;
-  ASSERT_GE(last, 2u) << fit.Opt().GetStoppingCode() << " " << ll[0] << " " << ll[last] << " " << fit.Opt().GetWarnings().size();
+  ASSERT_GE(last, 2u) << static_cast<int32_t>(fit.Opt().GetStopping()) << " " << ll[0] << " " << ll[last] << " "
+                      << fit.Opt().GetWarnings().size();
   auto ratio = [&ll](size_t i) { return std::fabs(ll[i] - ll[i - 1]) / (std::fabs(ll[i - 1]) + 1e-6); };
   EXPECT_LT(ratio(last), tol);
   for (size_t i = 1; i < last; ++i) EXPECT_GE(ratio(i), tol) << i;
   EXPECT_GT(std::fabs(ll[last] - ll[last - 1]), tol);
-  EXPECT_TRUE(fit.Opt().GetStoppingCode() == 1 || fit.Opt().GetStoppingCode() == 11);
+  EXPECT_TRUE(fit.Opt().GetStopping() == QVR::QVRStoppingCriterion::Converged ||
+              fit.Opt().GetStopping() == QVR::QVRStoppingCriterion::HessianConvergenceNotMet);
 }
 
 TEST(OptimizerIteration, HybridUsesFisherScoringForItsFirstIterations) {
@@ -184,7 +186,7 @@ TEST(OptimizerIteration, ConvergenceUnderFisherScoringMovesOnToNewtonRaphson) {
     recorder.fpOptimizer = fit.fpOptimizer.get();
     fit.Opt().SetListener(&recorder);
     ASSERT_FALSE(fit.Fit().IsError());
-    EXPECT_EQ(fit.Opt().GetStoppingCode(), 1);
+    EXPECT_EQ(fit.Opt().GetStopping(), QVR::QVRStoppingCriterion::Converged);
     const size_t n = recorder.fvExpected.size();
     ASSERT_GE(n, 3u);
     EXPECT_EQ(recorder.fvExpected[n - 1], canonical);
@@ -249,7 +251,7 @@ TEST(OptimizerIteration, TestModeStopsOnTheLogLikelihoodAlone) {
   const std::vector<MCCommon::Record> records = PoissonRecords(60, 5.0);
   FittedModel test(s, records, true);
   ASSERT_FALSE(test.Fit().IsError());
-  EXPECT_EQ(test.Opt().GetStoppingCode(), 1);
+  EXPECT_EQ(test.Opt().GetStopping(), QVR::QVRStoppingCriterion::Converged);
   ASSERT_FALSE(recorder.fvLogLike.empty());
   // Test rows carry the log-likelihood in the form the settings show (full).
   QVRStatus post;

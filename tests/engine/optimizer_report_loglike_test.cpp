@@ -43,7 +43,7 @@ void FitAndRecord(const std::string& name, QVR::LogLikeType type, RecordedFit& r
   FittedModel fit(settings, csv.fvRecords);
   ASSERT_TRUE(fit.fReadStatus.IsOK());
   ASSERT_FALSE(fit.Fit().IsError());
-  ASSERT_EQ(fit.Opt().GetStoppingCode(), 1);
+  ASSERT_EQ(fit.Opt().GetStopping(), QVR::QVRStoppingCriterion::Converged);
   QVR::QVRStatus post;
   ASSERT_FALSE(fit.Opt().PostEstimation(post, false, 0.0).IsError());
   run.fKernel = fit.Opt().GetLogLikelihood();

@@ -63,7 +63,8 @@ inline void FitAndPostEstimate(FittedModel& fit, const nlohmann::json& model) {
   ASSERT_FALSE(status.IsError()) << status.GetCode();
   ASSERT_TRUE(opt.IsEstimationDone());
   const bool closedForm = model["distribution"] == "normal" && model["link"] == "identity";
-  EXPECT_EQ(opt.GetStoppingCode(), closedForm ? 10 : 1);
+  EXPECT_EQ(opt.GetStopping(),
+            closedForm ? QVR::QVRStoppingCriterion::NoIterations : QVR::QVRStoppingCriterion::Converged);
   for (const QVR::QVRStatus& w : opt.GetWarnings()) ADD_FAILURE() << "warning " << w.GetCode();
   QVR::QVRStatus post;
   opt.PostEstimation(post, false, 0.0);

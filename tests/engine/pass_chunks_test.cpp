@@ -109,7 +109,7 @@ FitResult FitOn(QVRDesignMatrix& dm) {
   r.scale = optimizer.GetScale();
   r.k = optimizer.GetK();
   r.iterations = optimizer.GetNIterations();
-  r.stopCode = optimizer.GetStoppingCode();
+  r.stopCode = static_cast<int32_t>(optimizer.GetStopping());
   return r;
 }
 

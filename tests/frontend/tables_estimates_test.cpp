@@ -148,7 +148,7 @@ TEST(TablesEstimates, OrdinalThresholdsComeFirstAndAFixedScaleShowsItsValue) {
   EXPECT_EQ(t.CellNotes({"(Scale)"}, kB), (std::vector<std::string>{"Scale fixed at the given value"}));
 }
 
-TEST(TablesEstimates, ProfileIntervalsNegativeBinomialAndSingularities) {
+TEST(TablesEstimates, ProfileIntervalsAndNegativeBinomial) {
   auto specs = Specs({KVLPrintOption::Solution});
   specs->SetCILevel(90);
   specs->SetExponentiated(true);
@@ -162,16 +162,15 @@ TEST(TablesEstimates, ProfileIntervalsNegativeBinomialAndSingularities) {
   QVROutputStats stats = NormalStats();
   stats.fParamStats[5] = Estimate(1.0, 0.0, 1.0, 1.0);               // scale, fixed
   stats.fParamStats.push_back(Estimate(0.8, 0.2, 0.49, 1.31));       // k, estimated
+  // How each search ended, one pair per interval (the parameters, then k):
+  // the lower bound of [a=Low] was not found, the upper one of x stopped at
+  // the iteration limit with its last value shown.
+  stats.fvPLCIStatuses.assign(6, {QVR::QVRStatus(), QVR::QVRStatus()});
   stats.fParamStats[1].fLower = kM;
-  KVLParameterNotes notes;
-  notes.fvSingularParameters = {2};
-  notes.fbScaleOrKSingular = true;
-  notes.fvLowerBounds = {KVLBoundState::Found, KVLBoundState::Failed};
-  notes.fvUpperBounds = {KVLBoundState::Found, KVLBoundState::Found, KVLBoundState::Found, KVLBoundState::Found,
-                         KVLBoundState::MaxIterations};
+  stats.fvPLCIStatuses[4].second = QVR::QVRStatus(QVR::ErrorCode::LoopIterLargeMaxIter, true);
   const KVLColumnLabels labels = Labels();
   Output out;
-  KVLTableParameterEstimates::Make(out.fProcedure, Context(*specs, settings, labels, params), stats, notes);
+  KVLTableParameterEstimates::Make(out.fProcedure, Context(*specs, settings, labels, params), stats);
   const JTable t = out.Table("ParameterEstimates");
   const JTable::Path lower{"90% Profile Likelihood Confidence Interval", "Lower"};
   const JTable::Path upper{"90% Profile Likelihood Confidence Interval", "Upper"};
@@ -185,15 +184,13 @@ TEST(TablesEstimates, ProfileIntervalsNegativeBinomialAndSingularities) {
   EXPECT_TRUE(t.Cell({"Parameter", "[a=Low]"}, lower).is_null());
   EXPECT_EQ(t.CellNotes({"Parameter", "x"}, upper),
             (std::vector<std::string>{"Maximum iterations for PLCI estimate ..."}));
-  EXPECT_EQ(t.RowNotes({"Parameter", "[a=2]"}),
-            (std::vector<std::string>{"Parameter caused Hessian singularity ..."}));
+  EXPECT_TRUE(t.CellNotes({"Parameter", "x"}, lower).empty());
   EXPECT_TRUE(t.RowNotes({"Parameter", "[a=Low]"}).empty());
 
-  // k is estimated: its interval and the singularity; the fixed scale: its value only.
+  // k is estimated: its interval; the fixed scale: its value only.
   EXPECT_EQ(t.RowCells({"(Negative binomial)"}),
             (Json{0.8, 0.2, 0.49, 1.31, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}));
-  EXPECT_EQ(t.RowNotes({"(Negative binomial)"}),
-            (std::vector<std::string>{"Scale or K caused Hessian singularity ..."}));
+  EXPECT_TRUE(t.CellNotes({"(Negative binomial)"}, lower).empty());
   EXPECT_TRUE(t.RowNotes({"(Scale)"}).empty());
   EXPECT_EQ(t.Cell({"(Scale)"}, {"Std. Error"}), nullptr);
 }

@@ -6,7 +6,7 @@
 
 #include "engine/optimizer/QVROptimizer.h"
 #include "host/procedure/output/RenderJson.h"
-#include "gee/algorithm/QVRAlgorithmFactory.h"
+#include "component/QVRAlgorithmFactory.h"
 #include "inference/QVROutputStats.h"
 
 namespace tabletest {

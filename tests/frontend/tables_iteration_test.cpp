@@ -82,7 +82,7 @@ TEST(TablesIteration, ComponentReportsEveryNthIterationAndTheLast) {
   const KVLTableContext context = Context(*specs, fit.fSettings, labels, fit.fpComponent->GetRegrParameters());
   const QVROutputStats& stats = fit.Stats();
   Output out;
-  ASSERT_NE(KVLTableIterationHistory::Make(out.fProcedure, context, fit.fHistory, fit.Optimizer().GetStoppingCode(),
+  ASSERT_NE(KVLTableIterationHistory::Make(out.fProcedure, context, fit.fHistory, fit.Optimizer().GetStopping(),
                                            stats.fRedundancy),
             nullptr);
   const JTable t = out.Table("IterationHistory");
@@ -114,7 +114,7 @@ TEST(TablesIteration, ClosedFormAndZeroIterationsSayHowTheEstimatesCame) {
   const KVLColumnLabels labels = Labels();
   {
     Fit fit(NormalSettings(), PoissonRecords());
-    EXPECT_EQ(fit.Optimizer().GetStoppingCode(), 10);
+    EXPECT_EQ(fit.Optimizer().GetStopping(), QVR::QVRStoppingCriterion::NoIterations);
     const KVLTableContext context = Context(*specs, fit.fSettings, labels, fit.fpComponent->GetRegrParameters());
     Output out;
     KVLTableIterationHistory::Make(out.fProcedure, context, fit.fHistory, 10, MCBitSet());
@@ -129,7 +129,7 @@ TEST(TablesIteration, ClosedFormAndZeroIterationsSayHowTheEstimatesCame) {
     Fit fit(settings, PoissonRecords());
     const KVLTableContext context = Context(*specs, fit.fSettings, labels, fit.fpComponent->GetRegrParameters());
     Output out;
-    KVLTableIterationHistory::Make(out.fProcedure, context, fit.fHistory, fit.Optimizer().GetStoppingCode(),
+    KVLTableIterationHistory::Make(out.fProcedure, context, fit.fHistory, fit.Optimizer().GetStopping(),
                                    MCBitSet());
     const JTable t = out.Table("IterationHistory");
     EXPECT_EQ(t.Rows(), (Paths{{"0"}}));

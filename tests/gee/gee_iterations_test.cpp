@@ -37,7 +37,9 @@ TEST(GEEIterations, ZeroTolerancesEndTheLoopAfterItsFirstPass) {
   const GEEOptimizer& fit = Fitted(built);
   EXPECT_EQ(fit.GetNIterations(), 1);
   // Converged, with or without the warning that g'Σg is not small.
-  EXPECT_TRUE(fit.GetStoppingCode() == 1 || fit.GetStoppingCode() == 11) << fit.GetStoppingCode();
+  EXPECT_TRUE(fit.GetStopping() == QVR::QVRStoppingCriterion::Converged ||
+              fit.GetStopping() == QVR::QVRStoppingCriterion::HessianConvergenceNotMet)
+      << static_cast<int32_t>(fit.GetStopping());
 }
 
 TEST(GEEIterations, WithoutUpdatesTheWorkingCorrelationStaysAtItsStart) {

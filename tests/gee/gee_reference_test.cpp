@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gee/algorithm/GEEAlgorithm.h"
+#include "component/GEEAlgorithm.h"
 #include "gee/inference/GEEInference.h"
 #include "inference/QVROutputStats.h"
 #include "tests/gee/gee_test_util.h"

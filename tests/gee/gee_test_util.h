@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/settings/QVRSettings.h"
-#include "gee/algorithm/GEEAlgorithm.h"
-#include "gee/algorithm/QVRAlgorithmFactory.h"
+#include "component/GEEAlgorithm.h"
+#include "component/QVRAlgorithmFactory.h"
 #include "host/math/MCMemoryRecordIter.h"
 #include "tests/support/reference_fixture.h"
 

@@ -7,6 +7,7 @@
 
 #include <sstream>
 
+#include "component/QVRFitResult.h"
 #include "host/math/MCComponentDisplay.h"
 #include "inference/QVRInference.h"
 #include "inference_test_util.h"
@@ -82,7 +83,9 @@ TEST(QVRAlgorithm, SlotsThatNeedABuiltModel) {
   std::ostringstream pmml;
   EXPECT_TRUE(algorithm->ExportPMML(status, nullptr, pmml, true).HasCode(ErrorCode::ModelNotBuilt));
   EXPECT_EQ(algorithm->GetEmmeans(0), nullptr);
-  EXPECT_TRUE(algorithm->GetStatus(status).HasCode(ErrorCode::ModelNotBuilt));
+  EXPECT_EQ(algorithm->GetFitResult(), nullptr);
+  // Asking changes nothing: the component's own status is still the fresh one.
+  EXPECT_TRUE(algorithm->GetStatus(status).IsOK());
   EXPECT_EQ(algorithm->GetGEEResults(), nullptr);
 
   algorithm->ReadData(status, &records);
@@ -93,16 +96,37 @@ TEST(QVRAlgorithm, SlotsThatNeedABuiltModel) {
   // No statistic asked for yet.
   EXPECT_TRUE(algorithm->Score(status, record, nullptr, nullptr).HasCode(ErrorCode::NoScoreSettings));
   EXPECT_TRUE(algorithm->GetStatus(status).IsOK());  // Score does not store it
-  // Not computed by this component yet: each answers its own status.
+  // No request, no result; asking leaves no warning behind.
   EXPECT_EQ(algorithm->GetEmmeans(1), nullptr);
-  EXPECT_EQ(algorithm->GetEmmeans(1), nullptr);
-  ASSERT_EQ(algorithm->GetEmmeansWarnings().size(), 1u);  // the same warning once
-  EXPECT_TRUE(algorithm->GetEmmeansWarnings()[0].HasCode(ErrorCode::InvalidEmmeansIndex));
-  EXPECT_EQ(algorithm->GetEmmeansWarnings()[0].GetIntParam(0), 1);
-  // A built model without the front end's metadata writes nothing.
+  EXPECT_TRUE(algorithm->GetEmmeansWarnings().empty());
+  // A built model without the front end's metadata writes nothing, and the
+  // failed export leaves the fit as it was.
   EXPECT_TRUE(algorithm->ExportPMML(status, nullptr, pmml, true).HasCode(ErrorCode::InvalidSettings));
-  EXPECT_TRUE(algorithm->GetStatus(status).HasCode(ErrorCode::InvalidSettings));
+  EXPECT_TRUE(algorithm->GetStatus(status).IsOK());
+  EXPECT_TRUE(algorithm->IsModelBuilt());
   EXPECT_TRUE(pmml.str().empty());
+}
+
+TEST(QVRAlgorithm, TheFitResultHoldsWhatTheTablesRead) {
+  Data data("poisson_log_warpbreaks");
+  BuiltModel built(data.fSettings, data.fCsv.fvRecords);
+  ASSERT_TRUE(built.fBuildStatus.IsOK());
+  const QVRFitResult* result = built.fpAlgorithm->GetFitResult();
+  ASSERT_NE(result, nullptr);
+  QVRStatus status;
+  const QVROutputStats* out = nullptr;
+  ASSERT_TRUE(built.fpAlgorithm->GetOutputStats(status, &out).IsOK());
+  EXPECT_EQ(result->GetStats(), out);
+  EXPECT_EQ(result->GetStopping(), QVR::QVRStoppingCriterion::Converged);
+  EXPECT_EQ(result->GetValidity(), QVRFitValidity::Valid);
+  ASSERT_NE(result->GetGeneralEstimableFunction(), nullptr);
+  EXPECT_EQ(result->GetGeneralEstimableFunction(), &built.Algorithm().GetInference()->GetGEFMatrix());
+  EXPECT_EQ(result->GetEmmeans(0), nullptr);  // none asked for
+  // A new build replaces the result.
+  built.fIterator.NewPass();
+  built.fpAlgorithm->Build(status, &built.fIterator);
+  ASSERT_NE(built.fpAlgorithm->GetFitResult(), nullptr);
+  EXPECT_EQ(built.fpAlgorithm->GetFitResult()->GetStopping(), QVR::QVRStoppingCriterion::Converged);
 }
 
 TEST(QVRAlgorithm, LastWarningBecomesTheStatus) {
@@ -122,10 +146,11 @@ TEST(QVRAlgorithm, LastWarningBecomesTheStatus) {
   QVRStatus status;
   built.fpAlgorithm->Build(status, &built.fIterator);
   EXPECT_EQ(built.fpAlgorithm->GetModelWarnings(), first);
-  // Reading the statistics reports success; the warnings stay.
+  // Reading the statistics reports success and keeps the fit's own status
+  // (its last warning) and its warnings.
   const QVROutputStats* out = nullptr;
   EXPECT_TRUE(built.fpAlgorithm->GetOutputStats(status, &out).IsOK());
-  EXPECT_TRUE(built.fpAlgorithm->GetStatus(status).IsOK());
+  EXPECT_EQ(built.fpAlgorithm->GetStatus(status), first.back());
   EXPECT_EQ(built.fpAlgorithm->GetModelWarnings(), first);
 }
 
@@ -169,6 +194,11 @@ TEST(QVRAlgorithm, EveryRecordInvalidForTheLinkIsAnError) {
   EXPECT_TRUE(built.fBuildStatus.HasCode(ErrorCode::AllInvalidRecordsForLinkFunction));
   EXPECT_FALSE(built.fpAlgorithm->IsModelBuilt());
   EXPECT_EQ(built.Algorithm().GetInference(), nullptr);
+  // The result says so too, and has no statistics.
+  const QVRFitResult* result = built.fpAlgorithm->GetFitResult();
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->GetValidity(), QVRFitValidity::AllCasesInvalid);
+  EXPECT_EQ(result->GetStats(), nullptr);
 }
 
 TEST(QVRAlgorithm, OmnibusAgainstABetterNullModel) {
@@ -295,10 +325,16 @@ TEST(QVRAlgorithm, SkippedPostEstimationStillReportsTheFit) {
   QVRStatus status;
   ASSERT_TRUE(algorithm.Build(status, &records).IsOK());  // reads the data itself
   EXPECT_EQ(algorithm.GetInference(), nullptr);
+  // The fit is there (the repeated-measures component starts from it); the
+  // statistics of the tables are not made.
+  EXPECT_TRUE(algorithm.IsModelBuilt());
+  EXPECT_TRUE(Near(algorithm.GetFittedOptimizer()->GetDeviance(),
+                   ReadFixture("gamma_log_cats")["fit"]["deviance"].get<double>(), 1e-6));
+  ASSERT_NE(algorithm.GetFitResult(), nullptr);
+  EXPECT_EQ(algorithm.GetFitResult()->GetStats(), nullptr);
   const QVROutputStats* out = nullptr;
-  ASSERT_TRUE(algorithm.GetOutputStats(status, &out).IsOK());
-  EXPECT_TRUE(Near(out->fDeviance, ReadFixture("gamma_log_cats")["fit"]["deviance"].get<double>(), 1e-6));
-  EXPECT_EQ(out->fpTypeIIIModelTestStats, nullptr);
+  EXPECT_TRUE(algorithm.GetOutputStats(status, &out).HasCode(ErrorCode::ModelNotBuilt));
+  EXPECT_EQ(out, nullptr);
   algorithm.SetOption(7);
   EXPECT_EQ(algorithm.GetOption(), 7);
 }

@@ -14,7 +14,7 @@
 
 #include "engine/settings/QVRSettings.h"
 #include "host/math/MCMemoryRecordIter.h"
-#include "inference/QVRAlgorithm.h"
+#include "component/QVRAlgorithm.h"
 #include "inference/QVROutputStats.h"
 #include "tests/support/reference_fixture.h"
 

@@ -46,7 +46,7 @@ TEST_P(NewtonFallback, ReachesTheMaximum) {
                            [](const QVRStatus& w) { return w.HasCode(ErrorCode::StepHalvingProblem); }));
   const QVROptimizerForQVRM* opt = built.Algorithm().GetFittedOptimizer();
   ASSERT_NE(opt, nullptr);
-  EXPECT_EQ(opt->GetStoppingCode(), 1);
+  EXPECT_EQ(opt->GetStopping(), QVR::QVRStoppingCriterion::Converged);
   // The failing Newton step was met and replaced by a scoring step.
   if (c.fbFallback) {
     EXPECT_GE(opt->GetNScoringFallbacks(), 1);

@@ -98,10 +98,11 @@ TEST(MarginalsEdges, RequestStatuses) {
     }
   }
 
-  // An index without a request.
+  // An index without a request has no result; asking adds no warning.
+  const size_t nWarnings = component.GetEmmeansWarnings().size();
   EXPECT_EQ(component.GetEmmeans(4), nullptr);
   EXPECT_EQ(component.GetEmmeans(-1), nullptr);
-  EXPECT_TRUE(HasWarning(component.GetEmmeansWarnings(), ErrorCode::InvalidEmmeansIndex));
+  EXPECT_EQ(component.GetEmmeansWarnings().size(), nWarnings);
 }
 
 TEST(MarginalsEdges, IncompleteBlocks) {

@@ -108,7 +108,7 @@ MCRectMatrix Matrix(int rows, int cols, std::initializer_list<double> values) {
 TEST(SeqQuad, UnconstrainedReachesTheFit) {
   Constrained run(Settings(false, true), false, MCRectMatrix(0, 6), {});
   ASSERT_TRUE(run.fStatus.IsOK()) << run.fStatus.GetCode();
-  EXPECT_EQ(run.fpSQP->GetStoppingCode(), 1);
+  EXPECT_EQ(run.fpSQP->GetStopping(), QVR::QVRStoppingCriterion::Converged);
   EXPECT_NEAR(run.fpSQP->GetLogLikelihood(), run.Fit().GetLogLikelihood(), 1e-9);
   for (int j = 0; j < 6; ++j) EXPECT_NEAR(run.fpSQP->GetEstimates()[j], run.Fit().GetEstimates()[j], 1e-6);
 }
@@ -204,7 +204,7 @@ TEST(SeqQuad, ZeroToleranceStopsAtTheStart) {
   ASSERT_TRUE(start.fStatus.IsOK());
   ASSERT_TRUE(full.fStatus.IsOK());
   EXPECT_EQ(start.fpSQP->GetNIterations(), 0);
-  EXPECT_EQ(start.fpSQP->GetStoppingCode(), 1);
+  EXPECT_EQ(start.fpSQP->GetStopping(), QVR::QVRStoppingCriterion::Converged);
   EXPECT_NEAR(start.fpSQP->GetEstimates()[1] + start.fpSQP->GetEstimates()[2], 0.0, 1e-12);
   EXPECT_GT(full.fpSQP->GetNIterations(), 0);
   EXPECT_LT(start.fpSQP->GetLogLikelihood(), full.fpSQP->GetLogLikelihood());

@@ -113,7 +113,7 @@ TEST_P(ScoresReference, MatchesR) {
   }
 }
 
-TEST(ComponentScore, ARefusedScoreTypeBecomesTheComponentStatus) {
+TEST(ComponentScore, ARefusedScoreTypeIsTheCallersStatusAlone) {
   const nlohmann::json fixture = ReadFixture("scores_poisson_offset_insurance");
   const CsvData csv = ReadCsv(ReferencePath(fixture["data"]));
   BuiltModel built(FixtureSettings(fixture["model"], csv), csv.fvRecords);
@@ -126,7 +126,10 @@ TEST(ComponentScore, ARefusedScoreTypeBecomesTheComponentStatus) {
   const int32_t unknown = 0x4000;
   EXPECT_TRUE(built.fpAlgorithm->Score(status, csv.fvRecords[0], &out, &unknown).HasCode(QVR::ErrorCode::InvalidScoreType));
   EXPECT_TRUE(status.IsError());
-  EXPECT_TRUE(built.fpAlgorithm->GetStatus(status).HasCode(QVR::ErrorCode::InvalidScoreType));
+  // The fit stands: its status and the scores of a valid type are as before.
+  EXPECT_TRUE(built.fpAlgorithm->GetStatus(status).IsOK());
+  EXPECT_TRUE(built.fpAlgorithm->IsModelBuilt());
+  EXPECT_TRUE(built.fpAlgorithm->Score(status, csv.fvRecords[0], &out, &mean).IsOK());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ScoresReference,

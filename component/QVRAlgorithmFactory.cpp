@@ -1,8 +1,8 @@
-#include "gee/algorithm/QVRAlgorithmFactory.h"
+#include "component/QVRAlgorithmFactory.h"
 
 #include "engine/settings/QVRSettings.h"
-#include "gee/algorithm/GEEAlgorithm.h"
-#include "inference/QVRAlgorithm.h"
+#include "component/GEEAlgorithm.h"
+#include "component/QVRAlgorithm.h"
 
 bool NeedsInnerModel(const QVR::QVRSettings& settings, bool initialValuesSupplied) {
   if (settings.GetMaxIter() != 0) return true;

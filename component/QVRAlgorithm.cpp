@@ -1,4 +1,4 @@
-#include "inference/QVRAlgorithm.h"
+#include "component/QVRAlgorithm.h"
 
 #include <algorithm>
 #include <utility>
@@ -25,27 +25,18 @@ QVRStatus Error(ErrorCode code) { return QVRStatus(code, false); }
 } // namespace
 
 QVRAlgorithm::QVRAlgorithm(const QVR::QVRSettings* settings)
-    : fpSettings(settings),
+    : QVRComponentBase(settings),
       fFactorTables(settings != nullptr ? QVRFactorTables(settings->GetFactors(), settings->GetFactorSizes())
-                                        : QVRFactorTables()),
-      fCancelChecker(settings != nullptr ? settings->GetStopProcessor() : nullptr) {
+                                        : QVRFactorTables()) {
   if (settings == nullptr || !settings->IsValid()) fStatus = Error(ErrorCode::InvalidSettings);
 }
 
 QVRAlgorithm::~QVRAlgorithm() = default;
 
-std::string QVRAlgorithm::GetVersion() const { return "QVRM Component Ver. 1.0"; }
-
-QVRDataSummary QVRAlgorithm::GetDataStats() const {
-  return fpDesignMatrix ? fpDesignMatrix->GetDataStats() : QVRDataSummary();
-}
-
 const QVROptimizer* QVRAlgorithm::GetOptimizer() const { return fpOptimizer.get(); }
 
 void QVRAlgorithm::ResetFit() {
-  fpScoreStats.reset();
-  fvEmmeansResults.clear();
-  fpOutputStats.reset();
+  ResetResult();
   fpOmnibusTest.reset();
   fpTypeILRStats.reset();
   fpTypeIIILRStats.reset();
@@ -53,53 +44,16 @@ void QVRAlgorithm::ResetFit() {
   fpOptimizer.reset();
 }
 
-std::vector<QVREffectInfo> BuildEffectInfo(const QVRDesignMatrix& design) {
-  std::vector<QVREffectInfo> list;
-  for (int32_t e = 0; e < design.GetNEffects(); ++e) {
-    const QVRDesignMatrixEffect& effect = design.GetEffect(e);
-    QVREffectInfo info;
-    info.fEffectIndex = e;
-    info.fFirstParameter = design.GetEffectParamStart(e);
-    info.fNValues = effect.GetSize();
-    std::vector<int32_t> codes;
-    for (int32_t i = 0; i < effect.GetSize(); ++i) {
-      effect.GetCategories(i, codes);
-      info.fvCombinations.push_back(codes);
-    }
-    list.push_back(std::move(info));
-  }
-  return list;
-}
-
-void DisplayEffectInfo(const MCComponentDisplay::DisplayContext& display, const std::vector<QVREffectInfo>& list) {
-  for (size_t i = 0; i < list.size(); ++i) {
-    const QVREffectInfo& info = list[i];
-    display.DisplayI("info no.", static_cast<int64_t>(i));
-    display.DisplayI("index", info.fEffectIndex);
-    display.DisplayI("start", info.fFirstParameter);
-    display.DisplayI("number of values", info.fNValues);
-    for (const std::vector<int32_t>& combination : info.fvCombinations) display.DisplayIV("combination", combination);
-  }
-}
-
 QVRStatus& QVRAlgorithm::ReadData(QVRStatus& status, MCCommon::MultiPassRecordIter* iterator) {
   if (iterator == nullptr || !iterator->HasMore()) return status = fStatus = Error(ErrorCode::NoValidRecords);
   // Settings the component cannot work with never reach the design matrix.
   if (fpSettings == nullptr || !fpSettings->IsValid()) return status = fStatus = Error(ErrorCode::InvalidSettings);
-  fbDataRead = false;
-  fvParameters.clear();
-  fvResponseCategories.clear();
-  fvEffectInfo.clear();
+  ResetData();
   ResetFit();
   fpDesignMatrix = std::make_unique<QVRDesignMatrix>(*fpSettings);
   QVRStatus read;
   if (fpDesignMatrix->ReadRecords(read, iterator).IsError()) return status = fStatus = read;
-  fvEffectInfo = BuildEffectInfo(*fpDesignMatrix);
-  // The design matrix numbers the parameters: the thresholds of the response
-  // categories that have data (the last such category has none), or the
-  // intercept, then every observed category combination of each effect.
-  fvParameters = fpDesignMatrix->GetRegrParameters();
-  if (fpDesignMatrix->IsMultinomial()) fvResponseCategories = fpDesignMatrix->GetResponseCategories();
+  TakeDataPass(*fpDesignMatrix);
   fbDataRead = true;
   return status = fStatus = read;
 }
@@ -183,13 +137,17 @@ QVRStatus& QVRAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter*
     if (fpOmnibusTest->Compute(omnibus, *fpOptimizer).IsCancelled()) fStatus = omnibus;
     QVR::AddWarning(omnibus, fvModelWarnings);
   }
-  // 11. The marginal means of every request.
+  // 11. The statistics of the tables (none without inference), then the
+  // marginal means of every request from them.
+  MakeStatsOnce();
   if (!fStatus.IsError() && !fbSkipPostEstimation && fpSettings->GetNEmmeans() > 0 && !invalidForLink) {
     QVRStatus means;
     if (ComputeMarginalMeans(means, *iterator).IsCancelled()) fStatus = means;
   }
-  // 12. A good fit reports its last warning.
+  // 12. A good fit reports its last warning; the result keeps what the fit
+  // found.
   if (!fStatus.IsError() && !fvModelWarnings.empty()) fStatus = fvModelWarnings.back();
+  FinishResult();
   return status = fStatus;
 }
 
@@ -216,78 +174,23 @@ bool QVRAlgorithm::ComputeLRTests() {
   return true;
 }
 
-bool QVRAlgorithm::IsModelBuilt() const {
-  return !fStatus.IsError() && fpOptimizer != nullptr && fpOptimizer->IsEstimationDone();
+std::unique_ptr<const QVROutputStats> QVRAlgorithm::MakeOutputStats() const {
+  if (!fpInference) return nullptr;
+  auto stats = std::make_unique<QVROutputStats>(*fpOptimizer, *fpInference, fpOmnibusTest.get(), fvParameters);
+  stats->fpTypeILRStats = fpTypeILRStats.get();
+  stats->fpTypeIIILRStats = fpTypeIIILRStats.get();
+  return stats;
 }
 
-QVRStatus& QVRAlgorithm::GetOutputStats(QVRStatus& status, const QVROutputStats** outputStats) {
-  if (!IsModelBuilt()) {
-    if (outputStats != nullptr) *outputStats = nullptr;
-    return status = fStatus = Error(ErrorCode::ModelNotBuilt);
-  }
-  if (!fpOutputStats) {
-    if (!fpInference) fpInference = std::make_unique<QVRInference>(*fpOptimizer);
-    fpOutputStats = std::make_unique<QVROutputStats>(*fpOptimizer, *fpInference, fpOmnibusTest.get(), fvParameters);
-    fpOutputStats->fpTypeILRStats = fpTypeILRStats.get();
-    fpOutputStats->fpTypeIIILRStats = fpTypeIIILRStats.get();
-  }
-  if (outputStats != nullptr) *outputStats = fpOutputStats.get();
-  return status = fStatus = QVRStatus();
-}
+const QVRInferenceBase* QVRAlgorithm::GetFitInference() const { return fpInference.get(); }
 
-QVRStatus& QVRAlgorithm::ComputeMarginalMeans(QVRStatus& status, MCCommon::MultiPassRecordIter& iterator) {
-  // The statistics are made here when not yet; the component status they
-  // set is the fit's again afterwards.
-  const QVRStatus fitStatus = fStatus;
-  const QVROutputStats* stats = nullptr;
-  GetOutputStats(status, &stats);
-  fStatus = fitStatus;
-  if (status.IsError() || stats == nullptr) return status;
-  return ComputeComponentEmmeans(status, *fpSettings, fvParameters, *stats, fpOptimizer->GetK(), *fpDesignMatrix,
-                                 iterator, &fCancelChecker, fvEmmeansWarnings, fvEmmeansResults);
-}
-
-const QVREmmeansResult* QVRAlgorithm::GetEmmeans(int32_t index) {
-  if (!IsModelBuilt()) {
-    fStatus = Error(ErrorCode::ModelNotBuilt);
-    return nullptr;
-  }
-  return EmmeansResultAt(index, fvEmmeansResults, fvEmmeansWarnings);
-}
-
-QVRStatus& QVRAlgorithm::Score(QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
-                               const int32_t* scoreType) {
-  if (!IsModelBuilt()) return status = Error(ErrorCode::ModelNotBuilt);
-  if (!fpScoreStats) {
-    // Standard errors of the predictions from the reported covariance; the
-    // leverage from the model-based one.
-    fpScoreStats = QVRScoreStats::Create(*fpSettings, *fpDesignMatrix, fpOptimizer->GetOriginalEstimates(),
-                                         fpInference ? &fpInference->GetCovariance() : nullptr,
-                                         fpOptimizer->GetScale(), fpOptimizer->GetK(), fpOptimizer->GetNNonRedundant(),
-                                         fpInference ? &fpInference->GetModelBasedCovariance() : nullptr);
-  }
-  if (fpScoreStats->ScoreRecord(status, record, output, scoreType).HasCode(ErrorCode::InvalidScoreType) &&
-      !fStatus.IsError())
-    fStatus = status;
-  return status;
-}
-
-QVRStatus& QVRAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata* metadata, std::ostream& output,
-                                     bool withCovariance) {
-  if (!IsModelBuilt()) return status = fStatus = Error(ErrorCode::ModelNotBuilt);
-  if (metadata == nullptr) return status = fStatus = Error(ErrorCode::InvalidSettings);
-  const QVROutputStats* stats = nullptr;
-  if (GetOutputStats(status, &stats).IsError()) return status;
-  // The covariance is the one the tables show: robust (sandwich) or
-  // model-based as the settings ask.
-  const QVRPMMLFit fit{fpSettings,
-                       &fvParameters,
-                       stats,
-                       fpOptimizer->GetInitialRedundancy(),
-                       fpOptimizer->GetK(),
-                       fpInference != nullptr && fpInference->IsRobust(),
-                       false};
-  return status = fStatus = ExportFittedPMML(status, fit, *metadata, output, withCovariance);
+std::unique_ptr<QVRScoreStats> QVRAlgorithm::MakeScorer() const {
+  // Standard errors of the predictions from the reported covariance; the
+  // leverage from the model-based one.
+  return QVRScoreStats::Create(*fpSettings, *fpDesignMatrix, fpOptimizer->GetOriginalEstimates(),
+                               fpInference ? &fpInference->GetCovariance() : nullptr, fpOptimizer->GetScale(),
+                               fpOptimizer->GetK(), fpOptimizer->GetNNonRedundant(),
+                               fpInference ? &fpInference->GetModelBasedCovariance() : nullptr);
 }
 
 void QVRAlgorithm::Display(const MCComponentDisplay::DisplayContext& display) const {

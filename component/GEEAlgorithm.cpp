@@ -1,4 +1,4 @@
-#include "gee/algorithm/GEEAlgorithm.h"
+#include "component/GEEAlgorithm.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,7 +10,7 @@
 #include "gee/quasilikelihood/GEEGoodnessOfFit.h"
 #include "gee/subjects/GEEDesignMatrix.h"
 #include "host/math/MCComponentDisplay.h"
-#include "inference/QVRAlgorithm.h"
+#include "component/QVRAlgorithm.h"
 #include "inference/QVROutputStats.h"
 #include "inference/emmeans/QVRComponentMarginals.h"
 #include "inference/pmml/QVRPMMLFromFit.h"
@@ -24,26 +24,18 @@ QVRStatus Error(ErrorCode code) { return QVRStatus(code, false); }
 } // namespace
 
 GEEAlgorithm::GEEAlgorithm(const QVR::QVRSettings* settings, std::unique_ptr<QVRAlgorithm> independence)
-    : fpSettings(settings),
-      fpIndependence(std::move(independence)),
-      fCancelChecker(settings != nullptr ? settings->GetStopProcessor() : nullptr) {
+    : QVRComponentBase(settings), fpIndependence(std::move(independence)) {
   if (settings == nullptr || !settings->IsValid() || !settings->IsGEE()) fStatus = Error(ErrorCode::InvalidSettings);
 }
 
 GEEAlgorithm::~GEEAlgorithm() = default;
 
-std::string GEEAlgorithm::GetVersion() const { return "QVRM Component Ver. 1.0"; }
-
-QVRDataSummary GEEAlgorithm::GetDataStats() const {
-  return fpDesignMatrix ? fpDesignMatrix->GetDataStats() : QVRDataSummary();
-}
+const QVRDesignMatrix* GEEAlgorithm::GetDesign() const { return fpDesignMatrix.get(); }
 
 const QVROptimizer* GEEAlgorithm::GetOptimizer() const { return fpOptimizer.get(); }
 
 void GEEAlgorithm::ResetFit() {
-  fpScoreStats.reset();
-  fvEmmeansResults.clear();
-  fpOutputStats.reset();
+  ResetResult();
   fpGoodnessOfFit.reset();
   fpInference.reset();
   fpOptimizer.reset();
@@ -53,18 +45,13 @@ QVRStatus& GEEAlgorithm::ReadData(QVRStatus& status, MCCommon::MultiPassRecordIt
   if (iterator == nullptr || !iterator->HasMore()) return status = fStatus = Error(ErrorCode::NoValidRecords);
   if (fpSettings == nullptr || !fpSettings->IsValid() || !fpSettings->IsGEE())
     return status = fStatus = Error(ErrorCode::InvalidSettings);
-  fbDataRead = false;
-  fvParameters.clear();
-  fvResponseCategories.clear();
-  fvEffectInfo.clear();
+  ResetData();
   ResetFit();
   fResults = GEEResults();
   fpDesignMatrix = std::make_unique<GEEDesignMatrix>(*fpSettings);
   QVRStatus read;
   if (fpDesignMatrix->ReadSubjectRecords(read, iterator).IsError()) return status = fStatus = read;
-  fvEffectInfo = BuildEffectInfo(*fpDesignMatrix);
-  fvParameters = fpDesignMatrix->GetRegrParameters();
-  if (fpDesignMatrix->IsMultinomial()) fvResponseCategories = fpDesignMatrix->GetResponseCategories();
+  TakeDataPass(*fpDesignMatrix);
   FillResults();
   fbDataRead = true;
   return status = fStatus = read;
@@ -137,12 +124,18 @@ QVRStatus& GEEAlgorithm::Build(QVRStatus& status, MCCommon::MultiPassRecordIter*
   for (const QVRStatus& warning : fpOptimizer->GetWarnings()) QVR::AddWarning(warning, fvModelWarnings);
   fStatus = fit;
   if (!fStatus.IsError() && fpOptimizer->GetScale() > 0.0) PostEstimation();
+  // The statistics of the tables, then the marginal means from them (with
+  // the chosen covariance); an incomplete design passes over the records
+  // for the factor combinations they hold.
+  MakeStatsOnce();
   if (!fStatus.IsError() && fpInference && fpSettings->GetNEmmeans() > 0) {
     QVRStatus means;
-    if (ComputeMarginalMeans(means).IsCancelled()) fStatus = means;
+    MCCommon::MultiPassRecordIter* records = fpDesignMatrix->GetIterator();
+    if (records != nullptr && ComputeMarginalMeans(means, *records).IsCancelled()) fStatus = means;
   }
   FillResults();
   if (!fStatus.IsError() && !fvModelWarnings.empty()) fStatus = fvModelWarnings.back();
+  FinishResult();
   return status = fStatus;
 }
 
@@ -214,97 +207,37 @@ void GEEAlgorithm::FillResults() {
   fResults.fQICC = fpGoodnessOfFit->GetQICU();
 }
 
-bool GEEAlgorithm::IsModelBuilt() const {
-  return !fStatus.IsError() && fpOptimizer != nullptr && fpOptimizer->IsEstimationDone();
+std::unique_ptr<const QVROutputStats> GEEAlgorithm::MakeOutputStats() const {
+  if (!fpInference) return nullptr;
+  auto stats = std::make_unique<QVROutputStats>();
+  const GEEDesignMatrix& design = *fpDesignMatrix;
+  for (const DataStat& covariate : design.GetDataStatistics().fvCovariates) stats->fMeanValues.push_back(covariate.fMean);
+  stats->fParamStats = fpInference->GetParameterStats();
+  for (const QVRRegrParameterStats& s : stats->fParamStats) stats->fParamEstimates.push_back(s.fEstimate);
+  stats->fParameters = fvParameters;
+  stats->fPopulationSize = design.GetSumWeights();
+  stats->fCovariance = fpInference->GetCovariance();
+  stats->fCorrelation = fpInference->GetCorrelation();
+  stats->fpHessianMatrix = &fpOptimizer->GetOriginalHessian();
+  stats->fGradientVector = fpOptimizer->GetOriginalGradient();
+  const bool score = fpSettings->GetChiSquareType() == QVR::ChiSquareType::LikelihoodRatio;
+  stats->fpTypeIModelTestStats = score ? fpInference->GetTypeIScoreTestStats() : fpInference->GetTypeIModelTestStats();
+  stats->fpTypeIIIModelTestStats =
+      score ? fpInference->GetTypeIIIScoreTestStats() : fpInference->GetTypeIIIModelTestStats();
+  stats->fRedundancy = fpOptimizer->GetFinalRedundancy();
+  stats->fFactorCounts = design.GetFactorCounts();
+  stats->fEventsCount = design.GetEventsCount();
+  stats->fDataStats = design.GetDataStatistics();
+  stats->fNCriteriaParams = fpOptimizer->GetNNonRedundantParams();
+  return stats;
 }
 
-QVRStatus& GEEAlgorithm::GetOutputStats(QVRStatus& status, const QVROutputStats** outputStats) {
-  if (!IsModelBuilt() || !fpInference) {
-    if (outputStats != nullptr) *outputStats = nullptr;
-    return status = fStatus = Error(ErrorCode::ModelNotBuilt);
-  }
-  if (!fpOutputStats) {
-    auto stats = std::make_unique<QVROutputStats>();
-    const GEEDesignMatrix& design = *fpDesignMatrix;
-    for (const DataStat& covariate : design.GetDataStatistics().fvCovariates) stats->fMeanValues.push_back(covariate.fMean);
-    stats->fParamStats = fpInference->GetParameterStats();
-    for (const QVRRegrParameterStats& s : stats->fParamStats) stats->fParamEstimates.push_back(s.fEstimate);
-    stats->fParameters = fvParameters;
-    stats->fPopulationSize = design.GetSumWeights();
-    stats->fCovariance = fpInference->GetCovariance();
-    stats->fCorrelation = fpInference->GetCorrelation();
-    stats->fpHessianMatrix = &fpOptimizer->GetOriginalHessian();
-    stats->fGradientVector = fpOptimizer->GetOriginalGradient();
-    const bool score = fpSettings->GetChiSquareType() == QVR::ChiSquareType::LikelihoodRatio;
-    stats->fpTypeIModelTestStats =
-        score ? fpInference->GetTypeIScoreTestStats() : fpInference->GetTypeIModelTestStats();
-    stats->fpTypeIIIModelTestStats =
-        score ? fpInference->GetTypeIIIScoreTestStats() : fpInference->GetTypeIIIModelTestStats();
-    stats->fRedundancy = fpOptimizer->GetFinalRedundancy();
-    stats->fFactorCounts = design.GetFactorCounts();
-    stats->fEventsCount = design.GetEventsCount();
-    stats->fDataStats = design.GetDataStatistics();
-    stats->fNCriteriaParams = fpOptimizer->GetNNonRedundantParams();
-    fpOutputStats = std::move(stats);
-  }
-  if (outputStats != nullptr) *outputStats = fpOutputStats.get();
-  return status = fStatus = QVRStatus();
-}
+const QVRInferenceBase* GEEAlgorithm::GetFitInference() const { return fpInference.get(); }
 
-QVRStatus& GEEAlgorithm::ComputeMarginalMeans(QVRStatus& status) {
-  // The statistics are made here when not yet; the component status they
-  // set is the fit's again afterwards.
-  const QVRStatus fitStatus = fStatus;
-  const QVROutputStats* stats = nullptr;
-  GetOutputStats(status, &stats);
-  fStatus = fitStatus;
-  if (status.IsError() || stats == nullptr) return status;
-  MCCommon::MultiPassRecordIter* records = fpDesignMatrix->GetIterator();
-  if (records == nullptr) return status = Error(ErrorCode::CantReadFile);
-  return ComputeComponentEmmeans(status, *fpSettings, fvParameters, *stats, fpOptimizer->GetK(), *fpDesignMatrix,
-                                 *records, &fCancelChecker, fvEmmeansWarnings, fvEmmeansResults);
-}
-
-const QVREmmeansResult* GEEAlgorithm::GetEmmeans(int32_t index) {
-  if (!IsModelBuilt()) {
-    fStatus = Error(ErrorCode::ModelNotBuilt);
-    return nullptr;
-  }
-  return EmmeansResultAt(index, fvEmmeansResults, fvEmmeansWarnings);
-}
-
-QVRStatus& GEEAlgorithm::Score(QVRStatus& status, const MCCommon::Record& record, QVRScoreOutput* output,
-                               const int32_t* scoreType) {
-  if (!IsModelBuilt()) return status = Error(ErrorCode::ModelNotBuilt);
-  // The basic statistics with the fit's own covariance.
-  if (!fpScoreStats) {
-    fpScoreStats = QVRScoreStats::Create(*fpSettings, *fpDesignMatrix, fpOptimizer->GetOriginalEstimates(),
-                                         fpInference ? &fpInference->GetCovariance() : nullptr,
-                                         fpOptimizer->GetScale(), fpOptimizer->GetK(),
-                                         fpOptimizer->GetNNonRedundantParams());
-  }
-  if (fpScoreStats->ScoreRecord(status, record, output, scoreType).HasCode(ErrorCode::InvalidScoreType) &&
-      !fStatus.IsError())
-    fStatus = status;
-  return status;
-}
-
-QVRStatus& GEEAlgorithm::ExportPMML(QVRStatus& status, const QVRPMMLMetadata* metadata, std::ostream& output,
-                                     bool withCovariance) {
-  if (!IsModelBuilt()) return status = fStatus = Error(ErrorCode::ModelNotBuilt);
-  if (metadata == nullptr) return status = fStatus = Error(ErrorCode::InvalidSettings);
-  const QVROutputStats* stats = nullptr;
-  if (GetOutputStats(status, &stats).IsError()) return status;
-  // The covariance of the GEE estimates is the one the tables show: robust
-  // (sandwich) or model-based as the settings ask.
-  const QVRPMMLFit fit{fpSettings,
-                       &fvParameters,
-                       stats,
-                       fpOptimizer->GetInitialRedundancy(),
-                       fpOptimizer->GetK(),
-                       fpSettings->GetGEECovEstimator() == QVR::CovEstimatorType::Robust,
-                       true};
-  return status = fStatus = ExportFittedPMML(status, fit, *metadata, output, withCovariance);
+std::unique_ptr<QVRScoreStats> GEEAlgorithm::MakeScorer() const {
+  return QVRScoreStats::Create(*fpSettings, *fpDesignMatrix, fpOptimizer->GetOriginalEstimates(),
+                               fpInference ? &fpInference->GetCovariance() : nullptr, fpOptimizer->GetScale(),
+                               fpOptimizer->GetK(), fpOptimizer->GetNNonRedundantParams());
 }
 
 void GEEAlgorithm::Display(const MCComponentDisplay::DisplayContext& display) const {

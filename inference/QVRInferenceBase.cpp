@@ -1,0 +1,3 @@
+#include "inference/QVRInferenceBase.h"
+
+QVRInferenceBase::~QVRInferenceBase() = default;
