@@ -27,8 +27,7 @@ Json Config() {
                          {"subtitleFontSize", 12}, {"subtitleColor", "#555"}, {"offset", 8}}},
               {"axis", {{"labelFontSize", 11}, {"titleFontSize", 12}, {"titleFontWeight", "normal"},
                         {"labelColor", "#222"}, {"titleColor", "#222"}, {"gridColor", "#e8e8e8"},
-                        {"domainColor", "#888"}, {"tickColor", "#888"}, {"labelOverlap", true},
-                        {"labelFlush", true}}},
+                        {"domainColor", "#888"}, {"tickColor", "#888"}, {"labelOverlap", true}}},
               {"legend", {{"labelFontSize", 11}, {"titleFontSize", 12}, {"titleFontWeight", "normal"}}},
               {"view", {{"stroke", "#ccc"}}}};
 }
@@ -84,7 +83,7 @@ Json Symbols(const std::string& name, double size, const char* color, double opa
   enter["size"] = {{"value", size}};
   enter["fill"] = {{"value", color}};
   enter["fillOpacity"] = {{"value", opacity}};
-  return Json{{"type", "symbol"}, {"name", name}, {"from", {{"data", name}}}, {"encode", {{"enter", enter}}}};
+  return Json{{"type", "symbol"}, {"name", name + "Mark"}, {"from", {{"data", name}}}, {"encode", {{"enter", enter}}}};
 }
 
 Json Line(const std::string& name, const char* color, double width, bool dashed = false) {
@@ -92,14 +91,14 @@ Json Line(const std::string& name, const char* color, double width, bool dashed 
   enter["stroke"] = {{"value", color}};
   enter["strokeWidth"] = {{"value", width}};
   if (dashed) enter["strokeDash"] = {{"value", Json::array({6, 4})}};
-  return Json{{"type", "line"}, {"name", name}, {"from", {{"data", name}}}, {"encode", {{"enter", enter}}}};
+  return Json{{"type", "line"}, {"name", name + "Mark"}, {"from", {{"data", name}}}, {"encode", {{"enter", enter}}}};
 }
 
 // A horizontal rule at y = 0 across the plot.
 Json ZeroRule() {
   Json enter{{"x", {{"value", 0}}}, {"x2", {{"signal", "width"}}}, {"y", {{"scale", "y"}, {"value", 0}}},
              {"stroke", {{"value", "#888"}}}, {"strokeWidth", {{"value", 1}}}};
-  return Json{{"type", "rule"}, {"name", "zero"}, {"encode", {{"enter", enter}}}};
+  return Json{{"type", "rule"}, {"name", "zeroMark"}, {"encode", {{"enter", enter}}}};
 }
 
 // The binned form of a scatter: the cells holding cases, shaded by count.
@@ -115,7 +114,7 @@ void AddDensity(Json& spec, const std::vector<Point>& points) {
   Json enter{{"x", {{"scale", "x"}, {"field", "x"}}}, {"x2", {{"scale", "x"}, {"field", "x2"}}},
              {"y", {{"scale", "y"}, {"field", "y"}}}, {"y2", {{"scale", "y"}, {"field", "y2"}}},
              {"fill", {{"scale", "shade"}, {"field", "count"}}}};
-  spec["marks"].push_back(Json{{"type", "rect"}, {"name", "cells"}, {"from", {{"data", "cells"}}}, {"encode", {{"enter", enter}}}});
+  spec["marks"].push_back(Json{{"type", "rect"}, {"name", "cellsMark"}, {"from", {{"data", "cells"}}}, {"encode", {{"enter", enter}}}});
 }
 
 OutputFigure Figure(const char* kind, const Json& spec, std::string caption) {
@@ -242,7 +241,7 @@ OutputFigure Influence(const KVLPlotCases& cases, const Subject& subject) {
     enter["fillOpacity"] = {{"value", opacity}};
     enter["stroke"] = {{"value", "#fff"}};
     enter["strokeWidth"] = {{"value", 0.5}};
-    return Json{{"type", "symbol"}, {"name", name}, {"from", {{"data", name}}}, {"encode", {{"enter", enter}}}};
+    return Json{{"type", "symbol"}, {"name", name + "Mark"}, {"from", {{"data", name}}}, {"encode", {{"enter", enter}}}};
   };
   if (binned) {
     AddDensity(spec, cases.GetInfluencePoints());
@@ -256,7 +255,7 @@ OutputFigure Influence(const KVLPlotCases& cases, const Subject& subject) {
   text["dy"] = {{"value", -4}};
   text["fontSize"] = {{"value", 11}};
   text["fill"] = {{"value", "#222"}};
-  spec["marks"].push_back(Json{{"type", "text"}, {"name", "labels"}, {"from", {{"data", "labels"}}}, {"encode", {{"enter", text}}}});
+  spec["marks"].push_back(Json{{"type", "text"}, {"name", "labelsMark"}, {"from", {{"data", "labels"}}}, {"encode", {{"enter", text}}}});
   spec["legends"].push_back(Json{{"size", "size"}, {"title", "Cook's distance"}, {"symbolFillColor", kInk},
                                  {"symbolOpacity", 0.5}, {"symbolStrokeWidth", 0}});
   const long long n = cases.GetNInfluence();
@@ -312,7 +311,11 @@ OutputFigure Correlation(const std::vector<std::vector<double>>& r, const std::v
     }
   }
   const bool showValues = m <= 10;
-  const int side = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(m * 36, 160), 420));
+  const int side = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(m * 48, 200), 480));
+  // Labels wider than their column are turned, so that none is dropped.
+  std::size_t longest = 0;
+  for (const std::string& l : labels) longest = std::max(longest, l.size());
+  const bool turned = longest * 7 > static_cast<std::size_t>(side) / std::max<std::size_t>(m, 1);
   spec["width"] = side;
   spec["height"] = side;
   spec["data"].push_back(Data("cells", std::move(values)));
@@ -324,9 +327,9 @@ OutputFigure Correlation(const std::vector<std::vector<double>>& r, const std::v
   spec["scales"].push_back(Json{{"name", "shade"}, {"type", "linear"}, {"domain", Json::array({-1, 1})},
                                 {"range", {{"scheme", "blueorange"}}}});
   Json xAxis = Axis("top", "x", "Measurement", false);
-  xAxis["labelAngle"] = m > 6 ? -45 : 0;
-  xAxis["labelAlign"] = m > 6 ? "left" : "center";
-  xAxis["labelLimit"] = 120;
+  xAxis["labelAngle"] = turned ? -45 : 0;
+  xAxis["labelAlign"] = turned ? "left" : "center";
+  xAxis["labelLimit"] = 160;
   spec["axes"].push_back(std::move(xAxis));
   Json yAxis = Axis("left", "y", "Measurement", false);
   yAxis["labelLimit"] = 160;
@@ -335,14 +338,14 @@ OutputFigure Correlation(const std::vector<std::vector<double>>& r, const std::v
   Json rect{{"x", {{"scale", "x"}, {"field", "column"}}}, {"width", {{"scale", "x"}, {"band", 1}}},
             {"y", {{"scale", "y"}, {"field", "row"}}}, {"height", {{"scale", "y"}, {"band", 1}}},
             {"fill", {{"scale", "shade"}, {"field", "r"}}}, {"stroke", {{"value", "#fff"}}}};
-  spec["marks"].push_back(Json{{"type", "rect"}, {"name", "cells"}, {"from", {{"data", "cells"}}}, {"encode", {{"enter", rect}}}});
+  spec["marks"].push_back(Json{{"type", "rect"}, {"name", "cellsMark"}, {"from", {{"data", "cells"}}}, {"encode", {{"enter", rect}}}});
   if (showValues) {
     Json text{{"x", {{"scale", "x"}, {"field", "column"}, {"band", 0.5}}},
               {"y", {{"scale", "y"}, {"field", "row"}, {"band", 0.5}}},
               {"text", {{"field", "text"}}}, {"align", {{"value", "center"}}}, {"baseline", {{"value", "middle"}}},
               {"fontSize", {{"value", 11}}},
-              {"fill", {{"signal", "abs(datum.r) > 0.6 ? '#fff' : '#222'"}}}};
-    spec["marks"].push_back(Json{{"type", "text"}, {"name", "labels"}, {"from", {{"data", "labels"}}}, {"encode", {{"enter", text}}}});
+              {"fill", {{"signal", "abs(datum.r) > 0.7 ? '#fff' : '#222'"}}}};
+    spec["marks"].push_back(Json{{"type", "text"}, {"name", "labelsMark"}, {"from", {{"data", "labels"}}}, {"encode", {{"enter", text}}}});
   }
   std::string caption = "The working correlation matrix of " + Plural(static_cast<long long>(m), "measurement", "measurements") +
                         " as a heat map (blue negative, orange positive)";
@@ -393,9 +396,9 @@ OutputFigure Means(const std::vector<MeanCell>& cells, const std::vector<std::st
   }
   Json interval{{"x", offset}, {"y", {{"scale", "y"}, {"field", "lower"}}}, {"y2", {{"scale", "y"}, {"field", "upper"}}},
                 {"stroke", color}, {"strokeWidth", {{"value", 1.5}}}};
-  spec["marks"].push_back(Json{{"type", "rule"}, {"name", "intervals"}, {"from", {{"data", "intervals"}}}, {"encode", {{"enter", interval}}}});
+  spec["marks"].push_back(Json{{"type", "rule"}, {"name", "intervalsMark"}, {"from", {{"data", "intervals"}}}, {"encode", {{"enter", interval}}}});
   Json point{{"x", offset}, {"y", {{"scale", "y"}, {"field", "mean"}}}, {"fill", color}, {"size", {{"value", 50}}}};
-  spec["marks"].push_back(Json{{"type", "symbol"}, {"name", "means"}, {"from", {{"data", "means"}}}, {"encode", {{"enter", point}}}});
+  spec["marks"].push_back(Json{{"type", "symbol"}, {"name", "meansMark"}, {"from", {{"data", "means"}}}, {"encode", {{"enter", point}}}});
   std::string caption = "Estimated marginal means";
   if (!factors.empty()) {
     caption += " of each level of " + factors[0];
@@ -459,11 +462,11 @@ OutputFigure Cumulative(const std::vector<OrdinalCase>& cases, const std::vector
   if (binned) {
     Json range{{"x", x}, {"y", {{"scale", "y"}, {"field", "q1"}}}, {"y2", {{"scale", "y"}, {"field", "q3"}}},
                {"stroke", {{"scale", "threshold"}, {"field", "threshold"}}}, {"strokeWidth", {{"value", 3}}}};
-    spec["marks"].push_back(Json{{"type", "rule"}, {"name", "ranges"}, {"from", {{"data", "ranges"}}}, {"encode", {{"enter", range}}}});
+    spec["marks"].push_back(Json{{"type", "rule"}, {"name", "rangesMark"}, {"from", {{"data", "ranges"}}}, {"encode", {{"enter", range}}}});
   }
   Json point{{"x", x}, {"y", {{"scale", "y"}, {"field", "p"}}}, {"fill", {{"scale", "threshold"}, {"field", "threshold"}}},
              {"size", {{"value", binned ? 40 : 16}}}, {"fillOpacity", {{"value", binned ? 1.0 : 0.5}}}};
-  spec["marks"].push_back(Json{{"type", "symbol"}, {"name", "points"}, {"from", {{"data", "points"}}}, {"encode", {{"enter", point}}}});
+  spec["marks"].push_back(Json{{"type", "symbol"}, {"name", "pointsMark"}, {"from", {{"data", "points"}}}, {"encode", {{"enter", point}}}});
   const auto n = static_cast<long long>(cases.size());
   std::string caption = "An ordinal model has no residual plots; instead, the cumulative probabilities of each case "
                         "by its predicted category (the category of largest probability), one colour per threshold";

@@ -2,9 +2,10 @@
 // caption that says what is drawn and from how many cases. Every figure
 // shares one look (the page's sans-serif font, light grid, axis titles in
 // words, a title and a subtitle naming the dependent variable); its marks
-// are named after what they show ("points", "smooth", "reference", "cells",
-// "labels", "line", "cells"...), and each named mark is drawn from the data
-// set of the same name, so that a check can count the marks against the data.
+// draw data sets named after what they hold ("points", "smooth", "reference",
+// "cells", "labels", ...), and each mark drawn from data set X is named
+// "XMark" (Vega gives every named mark a data set of its name), so that a
+// check can count a mark's elements against its data.
 #pragma once
 
 #include <string>

@@ -16,7 +16,7 @@ std::vector<Point> RunningMean(std::vector<Point> points, int maxGroups) {
   const std::size_t n = points.size();
   if (n < 4 || maxGroups < 1) return {};
   std::sort(points.begin(), points.end(), ByXThenY);
-  const std::size_t groups = std::min<std::size_t>(static_cast<std::size_t>(maxGroups), std::max<std::size_t>(2, n / 10));
+  const std::size_t groups = std::min<std::size_t>(static_cast<std::size_t>(maxGroups), std::max<std::size_t>(2, n / 30));
   std::vector<Point> out;
   out.reserve(groups);
   for (std::size_t g = 0; g < groups; ++g) {

@@ -23,7 +23,8 @@ struct Point {
 };
 
 // The running mean of y along x: the points sorted by x are cut into
-// min(maxGroups, max(2, n / 10)) groups of equal count (group g holds the
+// min(maxGroups, max(2, n / 30)) groups (about 30 cases each, so that the
+// line shows the trend rather than the noise) of equal count (group g holds the
 // sorted points ⌊gn/G⌋ to ⌊(g+1)n/G⌋ − 1) and each group gives the mean of
 // its x and of its y. Fewer than 4 points give none.
 std::vector<Point> RunningMean(std::vector<Point> points, int maxGroups = 20);

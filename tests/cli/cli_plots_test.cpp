@@ -32,11 +32,10 @@ constexpr const char* kBirthwt =
     "DISTRIBUTION=BINOMIAL LINK=LOGIT /PRINT FIT SOLUTION HISTORY(1) "
     "/SAVE XBPRED STDDEVIANCERESID LEVERAGE STDPEARSONRESID COOK.";
 
-constexpr const char* kRespiratory =
-    "KORVEL outcome (REFERENCE=FIRST) BY treat sex WITH age baseline "
-    "/MODEL treat sex age baseline DISTRIBUTION=BINOMIAL LINK=LOGIT "
-    "/REPEATED SUBJECT=center id WITHINSUBJECT=visit CORRTYPE=EXCHANGEABLE "
-    "/PRINT MODELINFO CPS FIT SUMMARY SOLUTION WORKINGCORR HISTORY(1).";
+// Seven iterations, an unstructured working correlation.
+constexpr const char* kSeizure =
+    "KORVEL y BY trt period WITH lbase lage /MODEL trt lbase lage DISTRIBUTION=POISSON LINK=LOG "
+    "/REPEATED SUBJECT=id WITHINSUBJECT=period CORRTYPE=UNSTRUCTURED /PRINT FIT SOLUTION WORKINGCORR HISTORY(1).";
 
 std::map<std::string, std::vector<double>> ReadNumbers(const std::string& path) {
   std::map<std::string, std::vector<double>> columns;
@@ -184,7 +183,7 @@ TEST(Plots, GlmFiguresDrawTheSavedScoresAfterTheirTables) {
     EXPECT_NEAR(points[i]["x"].get<double>(), eta[i], 1e-9 * std::max(1.0, std::fabs(eta[i]))) << i;
     EXPECT_NEAR(points[i]["y"].get<double>(), sdr[i], 1e-9 * std::max(1.0, std::fabs(sdr[i]))) << i;
   }
-  EXPECT_EQ(Data(residuals->fSpec, "smooth").size(), 18u);  // 189 / 10 groups
+  EXPECT_EQ(Data(residuals->fSpec, "smooth").size(), 6u);  // 189 / 30 groups
   EXPECT_NE(residuals->fCaption.find("; 189 cases."), std::string::npos) << residuals->fCaption;
   EXPECT_NE(residuals->fSpec["title"]["subtitle"].get<std::string>().find("Dependent variable: low"), std::string::npos);
 
@@ -236,7 +235,8 @@ TEST(Plots, GlmFiguresDrawTheSavedScoresAfterTheirTables) {
 TEST(Plots, HistoryFigureHoldsTheIterationHistoryTable) {
   ScratchDir dir;
   const std::string page = RunPage(dir, {"--data", TestData("reference/birthwt.csv"), "--command", kBirthwt});
-  const Figure* history = Find(Figures(page), "history");
+  const std::vector<Figure> figures = Figures(page);
+  const Figure* history = Find(figures, "history");
   ASSERT_NE(history, nullptr);
   const RunResult r = RunKorvel({"--data", TestData("reference/birthwt.csv"), "--format", "json", "--no-progress",
                                  "--command", kBirthwt},
@@ -299,19 +299,15 @@ TEST(Plots, MarginalMeansFigureHoldsTheEstimatesTable) {
 
 TEST(Plots, GeeFiguresShowTheWorkingCorrelationAndPearsonResiduals) {
   ScratchDir dir;
-  const std::vector<std::string> input{"--data", Example("respiratory.csv"), "--dictionary", Example("respiratory.json")};
-  std::vector<std::string> args = input;
-  args.insert(args.end(), {"--command", kRespiratory});
-  const std::string page = RunPage(dir, args);
+  const std::string data = TestData("reference/gee_poisson_unstructured_seizure.csv");
+  const std::string page = RunPage(dir, {"--data", data, "--command", kSeizure});
   const std::vector<Figure> figures = Figures(page);
   std::vector<std::string> kinds;
   for (const Figure& f : figures) kinds.push_back(f.fKind);
   // No influence plot: a repeated-measures model has no hat matrix.
   EXPECT_EQ(kinds, (std::vector<std::string>{"history", "residuals", "qq", "correlation"}));
 
-  const RunResult r = RunKorvel({"--data", Example("respiratory.csv"), "--dictionary", Example("respiratory.json"),
-                                 "--format", "json", "--no-progress", "--command", kRespiratory},
-                                dir);
+  const RunResult r = RunKorvel({"--data", data, "--format", "json", "--no-progress", "--command", kSeizure}, dir);
   ASSERT_EQ(r.fExit, 0) << r.fErr;
   const std::vector<json> tables = Tables(ParseDocument(r.fOut), "WorkingCorrelationMatrix");
   ASSERT_EQ(tables.size(), 1u);
@@ -323,11 +319,11 @@ TEST(Plots, GeeFiguresShowTheWorkingCorrelationAndPearsonResiduals) {
   ASSERT_EQ(rows.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
     for (std::size_t j = 0; j < 4; ++j) {
-      EXPECT_NEAR(cells[i * 4 + j]["r"].get<double>(), Cell(rows[i], static_cast<int>(j)), 5e-4) << i << "," << j;
+      EXPECT_NEAR(cells[i * 4 + j]["r"].get<double>(), Cell(rows[i], static_cast<int>(j)), 1e-12) << i << "," << j;
     }
   }
   EXPECT_NE(Find(figures, "residuals")->fCaption.find("Pearson residuals"), std::string::npos);
-  EXPECT_NE(Find(figures, "residuals")->fCaption.find("444 cases"), std::string::npos);
+  EXPECT_NE(Find(figures, "residuals")->fCaption.find("236 cases"), std::string::npos);
   EXPECT_NE(Find(figures, "history")->fCaption.find("largest absolute change"), std::string::npos);
   EXPECT_GT(correlation->fAt, page.find("data-id=\"WorkingCorrelationMatrix\""));
   EXPECT_EQ(ExpectNodeRendersEveryMark(dir.File("page.html")), kinds);
@@ -344,7 +340,8 @@ TEST(Plots, OrdinalModelDrawsCumulativeProbabilitiesByPredictedCategory) {
   const std::vector<Figure> figures = Figures(page);
   std::vector<std::string> kinds;
   for (const Figure& f : figures) kinds.push_back(f.fKind);
-  EXPECT_EQ(kinds, (std::vector<std::string>{"history", "cumulative"}));
+  // The history follows the parameter estimates (no iteration history table).
+  EXPECT_EQ(kinds, (std::vector<std::string>{"cumulative", "history"}));
   const Figure* cumulative = Find(figures, "cumulative");
   ASSERT_NE(cumulative, nullptr);
   EXPECT_NE(cumulative->fCaption.find("An ordinal model has no residual plots"), std::string::npos);

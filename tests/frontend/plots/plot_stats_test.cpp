@@ -16,15 +16,17 @@ namespace {
 using KVLPlotStats::Point;
 
 TEST(PlotStats, RunningMeanCutsEqualCountGroupsAlongX) {
-  // 40 points: 4 groups of 10, the points given out of order.
+  // 120 points: 4 groups of 30, the points given out of order.
   std::vector<Point> points;
-  for (int i = 39; i >= 0; --i) points.push_back({double(i), double(i % 2 == 0 ? 1 : -1) + (i < 20 ? 0.0 : 10.0)});
+  for (int i = 119; i >= 0; --i) points.push_back({double(i), double(i % 2 == 0 ? 1 : -1) + (i < 60 ? 0.0 : 10.0)});
   const std::vector<Point> mean = KVLPlotStats::RunningMean(points);
   ASSERT_EQ(mean.size(), 4u);
-  EXPECT_DOUBLE_EQ(mean[0].fX, 4.5);
+  EXPECT_DOUBLE_EQ(mean[0].fX, 14.5);
   EXPECT_DOUBLE_EQ(mean[0].fY, 0.0);
-  EXPECT_DOUBLE_EQ(mean[3].fX, 34.5);
+  EXPECT_DOUBLE_EQ(mean[3].fX, 104.5);
   EXPECT_DOUBLE_EQ(mean[3].fY, 10.0);
+  // Unequal groups: 100 points in 3 groups of 33, 33, 34.
+  EXPECT_EQ(KVLPlotStats::RunningMean(std::vector<Point>(100, Point{1, 2})).size(), 3u);
   // At most 20 groups; 2 for few points; none below 4.
   EXPECT_EQ(KVLPlotStats::RunningMean(std::vector<Point>(1000, Point{1, 2})).size(), 20u);
   EXPECT_EQ(KVLPlotStats::RunningMean(std::vector<Point>(5, Point{1, 2})).size(), 2u);
@@ -67,7 +69,7 @@ TEST(PlotStats, LargeGroupsGiveFiveHundredQuantiles) {
   EXPECT_NEAR(got.front().fY, 10.0, 1e-9);   // p = 0.5/500
   EXPECT_NEAR(got[249].fY, 4990.0, 1e-9);    // p = 249.5/500
   EXPECT_NEAR(got.back().fY, 9990.0, 1e-9);
-  EXPECT_NEAR(got.front().fX, -2.878161739095483, 1e-10);  // the normal quantile of 0.001
+  EXPECT_NEAR(got.front().fX, -3.090232306167813, 1e-10);  // the normal quantile of 0.001
   // Exactly the limit: every case.
   values.resize(KVLPlotStats::kCaseLimit);
   EXPECT_EQ(KVLPlotStats::NormalQuantiles(values).size(), KVLPlotStats::kCaseLimit);
