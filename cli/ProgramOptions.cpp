@@ -67,6 +67,9 @@ OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostrea
   auto* progressFlag = app.add_flag("--progress", progress, "Show progress on standard error");
   auto* noProgressFlag = app.add_flag("--no-progress", noProgress, "Show no progress");
   progressFlag->excludes(noProgressFlag);
+  app.add_flag("--plots", o.fbPlots,
+               "Add figures of the fit to the HTML output (--format html): residuals, normal quantiles, "
+               "influence, iteration history, working correlation");
   // For the procedure's developers: its listings of the specifications, the
   // component after each fit and the encoded records (in --temp-dir).
   app.add_flag("--developer-display", o.fbDeveloperDisplay)->group("");
@@ -110,6 +113,10 @@ OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostrea
     return {std::nullopt, kUsageError};
   }
   o.fFormat = *parsedFormat;
+  if (o.fbPlots && o.fFormat != OutputFormat::Html) {
+    err << "Error: --plots draws its figures in the HTML output; add --format html.\n";
+    return {std::nullopt, kUsageError};
+  }
   const std::optional<char> parsedDelimiter = DelimiterOf(delimiter);
   if (!parsedDelimiter) {
     err << "Error: The delimiter must be one character (or 'tab'), not '" << delimiter << "'.\n";

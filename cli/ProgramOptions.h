@@ -3,7 +3,7 @@
 //   korvel --data FILE.csv [--dictionary FILE.json] [--split VAR ...] [--weight VAR]
 //          [--format text|html|json] [--output FILE] [--save-data FILE.csv]
 //          [--temp-dir DIR] [--delimiter C] [--na-values LIST] [--threads N]
-//          [--progress | --no-progress]
+//          [--progress | --no-progress] [--plots]
 //          (--command 'KORVEL ...' | SYNTAX-FILE)
 //   korvel --help | --version
 #pragma once
@@ -32,6 +32,7 @@ struct ProgramOptions {
   std::string fCommand;                   // the command text of --command
   std::string fSyntaxPath;                // or the syntax file
   bool fbDeveloperDisplay = false;        // the procedure's developer listings on standard error
+  bool fbPlots = false;                   // figures of the fit in the HTML output
 };
 
 // The outcome of reading the command line: the options to run with, or the

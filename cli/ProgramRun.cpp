@@ -261,6 +261,7 @@ int RunUnguarded(const ProgramOptions& o, std::ostream& out, std::ostream& err, 
   host.fNThreads = o.fNThreads > 0 ? o.fNThreads : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
   host.fpCancellation = &cancellation;
   host.fpProgress = &progress;
+  host.fbPlots = o.fbPlots;
   if (o.fbDeveloperDisplay) host.fSwitches = KVLDeveloperSwitches{true, true, true, &err};
 
   bool anyFailed = false;

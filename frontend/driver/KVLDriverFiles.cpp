@@ -11,6 +11,7 @@
 #include "frontend/matrixfile/KVLInitialValuesReader.h"
 #include "frontend/matrixfile/KVLMatrixFileWriter.h"
 #include "frontend/pmml/KVLModelFile.h"
+#include "frontend/plots/KVLPlots.h"
 #include "frontend/savevars/KVLSavedVariables.h"
 #include "engine/passes/QVRStatFactoryFamily.h"
 #include "host/procedure/data/DataSetFile.h"
@@ -123,6 +124,7 @@ void KVLDriverRun::RecordFittedSplit(const Split& split, const KVLTableContext& 
 void KVLDriverRun::FinishFiles() {
   WriteMatrixFile();
   if (!Stopped()) SavePass();
+  if (fpPlots && !Stopped()) fpPlots->FinishScores();
   fProcedure.ClearSplit();
   fStatusMessages.SetSplit(false, {});
   if (Stopped()) return;
@@ -155,13 +157,21 @@ void KVLDriverRun::WriteMatrixFile() {
 }
 
 void KVLDriverRun::SavePass() {
-  if (!fpSavedVariables) return;
+  if (!fpSavedVariables && !fpPlots) return;
   bool anyFitted = false;
-  for (const Split& split : fvSplits) anyFitted = anyFitted || (split.fbFitted && split.fpComponent);
+  bool anyPlotted = false;
+  for (int g = 0; g < static_cast<int>(fvSplits.size()); ++g) {
+    const Split& split = fvSplits[static_cast<std::size_t>(g)];
+    anyFitted = anyFitted || (split.fbFitted && split.fpComponent);
+    anyPlotted = anyPlotted || (fpPlots && split.fbFitted && split.fpComponent && fpPlots->GetScoreType(g) != 0);
+  }
   if (!anyFitted) return;
-  for (const std::string& name : fpSavedVariables->Create()) fStatusMessages.ReportSavedVariableNotMade(name);
-  const int32_t scoreType = fpSavedVariables->GetScoreType();
-  if (scoreType == 0) return;
+  int32_t saveType = 0;
+  if (fpSavedVariables) {
+    for (const std::string& name : fpSavedVariables->Create()) fStatusMessages.ReportSavedVariableNotMade(name);
+    saveType = fpSavedVariables->GetScoreType();
+  }
+  if (saveType == 0 && !anyPlotted) return;
 
   fpIter->Rewind();
   fpIter->SetLastPass(true);
@@ -170,6 +180,11 @@ void KVLDriverRun::SavePass() {
   while (!Stopped() && NextSplit()) {
     Split& split = Current();
     if (!split.fbFitted || !split.fpComponent) continue;
+    // The figures' statistics are scored with the saved ones, in the same pass.
+    const int group = fpIter->GetSplitNumber();
+    const int32_t plotType = fpPlots ? fpPlots->GetScoreType(group) : 0;
+    int32_t scoreType = saveType | plotType;
+    if (scoreType == 0) continue;
     const int dependent = split.fpSettings->GetDepIndex();
     const UAInputAdapter& adapter = *fpAdapter;
     const auto decode = [&adapter, dependent](int code) { return adapter.DecodeCatValue(dependent, code); };
@@ -185,12 +200,24 @@ void KVLDriverRun::SavePass() {
       if (!fpIter->IsCurrentValid()) continue;
       QVRStatus status;
       split.fpComponent->Score(status, *record, &scores, typeSet ? nullptr : &scoreType);
+      if (status.IsError() && !typeSet && plotType != 0) {
+        // The model refuses the figures' statistics: the group is scored
+        // for SAVE alone, as without figures.
+        fpPlots->DropScores(group);
+        scoreType = saveType;
+        if (scoreType == 0) break;
+        status = QVRStatus();
+        split.fpComponent->Score(status, *record, &scores, &scoreType);
+      }
       typeSet = true;
       if (status.IsError()) {
-        fStatusMessages.ReportNoSavedValues();
+        if (saveType != 0) fStatusMessages.ReportNoSavedValues();
+        if (plotType != 0) fpPlots->DropScores(group);
         break;
       }
-      if (status.IsOK()) fpSavedVariables->Write(fpIter->GetCaseIndex(), scores, decode);
+      if (!status.IsOK()) continue;
+      if (saveType != 0) fpSavedVariables->Write(fpIter->GetCaseIndex(), scores, decode);
+      if (scoreType & plotType) fpPlots->AddCase(group, fpIter->GetCaseIndex() + 1, scores);
     }
   }
   fpIter->SetLastPass(false);

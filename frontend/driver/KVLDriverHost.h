@@ -49,4 +49,6 @@ struct KVLDriverHost {
   KVLDriverCancellation* fpCancellation = nullptr;
   IKVLDriverProgress* fpProgress = nullptr;
   KVLDeveloperSwitches fSwitches;
+  // Figures of the fit in the output document (frontend/plots).
+  bool fbPlots = false;
 };

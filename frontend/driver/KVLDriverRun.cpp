@@ -38,6 +38,7 @@
 #include "frontend/matrixfile/KVLMatrixFileWriter.h"
 #include "frontend/savevars/KVLSavedVariables.h"
 #include "frontend/pmml/KVLModelFile.h"
+#include "frontend/plots/KVLPlots.h"
 #include "frontend/emmeans/KVLTableEmmeans.h"
 #include "component/QVRAlgorithmFactory.h"
 #include "inference/QVROutputStats.h"
@@ -106,6 +107,7 @@ KVLDriverRun::KVLDriverRun(const KVLValidSpecs& specs, const KVLRecordLayout& la
   fpAdapter->SetSplitFile(host.fContext.fvSplitVars);
   fpIter = std::make_unique<UAProcDataSourceIter>(*fpAdapter);
   fpModelFile = KVLModelFile::Make(specs, IsSplitFile());
+  if (host.fbPlots && host.fpDocument != nullptr) fpPlots = std::make_unique<KVLPlots>(*host.fpDocument);
   fvSplits.resize(static_cast<size_t>(std::max(fpAdapter->GetSplitCount(), 0)));
   if (IsSplitFile()) {
     for (int g = 0; g < static_cast<int>(fvSplits.size()); ++g) {
@@ -287,9 +289,9 @@ void KVLDriverRun::ThirdPass() {
     fpTypeIHistory.reset();
     fpTypeIIIHistory.reset();
     fpRecordListener.reset();
-    // Only the saved-variable pass reads a component after its tables; without
-    // SAVE its memory goes now rather than at the end of the run.
-    if (!fSpecs.HasSaveVariables()) split.fpComponent.reset();
+    // Only the scoring pass (SAVE, figures) reads a component after its
+    // tables; without it its memory goes now rather than at the end of the run.
+    if (!fSpecs.HasSaveVariables() && !fpPlots) split.fpComponent.reset();
   }
 }
 
@@ -601,4 +603,5 @@ void KVLDriverRun::ProduceFittedTables(Split& split, const KVLTableContext& cont
   KVLTableEstimableFunctions::MakeType(fProcedure, context, stats->fpTypeIIIModelTestStats, true);
   RecordFittedSplit(split, context, *stats);
   KVLTableEmmeans::Make(fProcedure, context, component);
+  if (fpPlots) fpPlots->AddGroup(group, split.fvSplitValues, context, component, fpMainHistory.get());
 }

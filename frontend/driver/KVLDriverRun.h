@@ -9,7 +9,7 @@
 //                 status and warnings into messages, produce its tables,
 //                 clean up its listeners and record file
 //   files         the OUTFILE matrix data set, then the last pass that scores
-//                 every used case into the SAVE variables
+//                 every used case into the SAVE variables and the figures
 //
 // Every stage first tests the host's error flag and the cancellation and
 // skips to the clean-up when either is set. Settings live until the run
@@ -43,6 +43,7 @@
 class KVLInitialValuesReader;
 class KVLMatrixFileWriter;
 class KVLModelFile;
+class KVLPlots;
 class KVLProcAdapter;
 class KVLRecordData;
 class KVLSavedVariables;
@@ -148,6 +149,7 @@ class KVLDriverRun {
   std::unique_ptr<KVLMatrixFileWriter> fpMatrixWriter;
   std::unique_ptr<KVLSavedVariables> fpSavedVariables;
   std::unique_ptr<KVLModelFile> fpModelFile;  // OUTFILE MODEL or PARAMETER
+  std::unique_ptr<KVLPlots> fpPlots;          // the host asked for figures
 
   // Attached to a group's settings only while it is fitted.
   std::unique_ptr<KVLIterationData> fpMainHistory;

@@ -15,7 +15,7 @@ prefix=$work/prefix
 fail() { echo "install test: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" --strip >/dev/null
-for f in bin/korvel share/man/man1/korvel.1 share/doc/korvel/user-guide.md share/doc/korvel/README.md \
+for f in bin/korvel share/man/man1/korvel.1 share/doc/korvel/user-guide.md share/doc/korvel/README.md share/doc/korvel/LICENSE.vega \
          share/doc/korvel/examples/insurance.csv share/doc/korvel/examples/insurance.sps \
          include/korvel/frontend/KORVEL.h include/korvel/host/math/MCSymMatrix.h; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"

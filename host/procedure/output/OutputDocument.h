@@ -4,6 +4,8 @@
 // arrive through the message-sink interface, and the renderers
 // (OutputRenderer.h) write the whole document as text, HTML or JSON. Texts
 // stay keys until they are shown; the document's catalogue translates them.
+// Figures (a plotting specification with its caption) are placed after the
+// table they belong to; only the HTML rendering draws them.
 #pragma once
 
 #include <memory>
@@ -21,6 +23,16 @@ enum class OutputItemKind {
   Heading, // a heading in the procedure's outline
   Table,   // a pivot table
   Message, // an error, warning or note
+  Figure,  // a figure drawn from a plotting specification (HTML only)
+};
+
+// A figure: what it shows (its kind, e.g. "residuals"), the Vega
+// specification that draws it (JSON text, data inline) and the caption that
+// says what is drawn and from how many cases.
+struct OutputFigure {
+  std::string fKind;
+  std::string fSpec;
+  std::string fCaption;
 };
 
 struct OutputItem {
@@ -30,6 +42,7 @@ struct OutputItem {
   BpString fText;                           // titles and headings
   int fDepth = 0;                           // headings: 1 directly under the procedure
   std::unique_ptr<BpPivotTable> fpTable;    // tables
+  OutputFigure fFigure;                     // figures
 };
 
 class OutputDocument final : public IMessageSink {
@@ -47,6 +60,11 @@ class OutputDocument final : public IMessageSink {
   void AddHeading(const BpString& text, int depth);
   // Takes the table; the reference stays valid as long as the document.
   BpPivotTable& AddTable(std::unique_ptr<BpPivotTable> table);
+
+  // A figure right after `table` and the figures already placed after it;
+  // at the end when `table` is null or not in the document.
+  void AddFigure(OutputFigure figure, const BpPivotTable* table);
+  bool HasFigures() const;
 
   const std::vector<OutputItem>& GetItems() const { return fvItems; }
 

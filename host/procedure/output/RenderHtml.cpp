@@ -4,6 +4,7 @@
 
 #include "host/procedure/output/MessageStream.h"
 #include "host/procedure/output/OutputDocument.h"
+#include "host/procedure/output/VegaScript.h"
 
 namespace {
 
@@ -28,6 +29,57 @@ constexpr std::string_view kStyle =
     ".message.error{border-color:#c00;background:#fee}"
     ".message.warning{border-color:#c80;background:#fff6e0}"
     ".message.note{border-color:#06c;background:#eef5ff}";
+
+// Only a page with figures carries these: without figures the page stays
+// the plain, script-free one.
+//
+// The policy forbids every fetch (scripts, styles, images, fonts,
+// connections, frames) but the page's own inline script and style; Vega
+// compiles its expressions with Function(), hence 'unsafe-eval'. A figure is
+// drawn whatever the data: the specification's texts are JSON strings.
+constexpr std::string_view kFigurePolicy =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+    "script-src 'unsafe-inline' 'unsafe-eval'; style-src 'unsafe-inline'\">\n";
+
+constexpr std::string_view kFigureStyle =
+    "figure.plot{margin:.6em 0 1.2em;padding:0}"
+    "figure.plot .view{display:inline-block}"
+    "figure.plot .view svg{max-width:100%;height:auto}"
+    "figure.plot figcaption{font-size:.9em;margin:.2em 0;max-width:46em}"
+    "figure.plot.failed .view::before{content:'The figure could not be drawn.';color:#c00}"
+    "@media print{body{margin:0;color:#000}"
+    "table,figure.plot{break-inside:avoid;page-break-inside:avoid}"
+    "h1,h2,h3,h4,h5,h6{break-after:avoid;page-break-after:avoid}"
+    ".message{background:none!important}}";
+
+// Draws every figure of the page from its specification with Vega's SVG
+// renderer; a figure that fails says so in its place and on the console.
+constexpr std::string_view kFigureScript =
+    "(function(){"
+    "var figures=document.querySelectorAll('figure.plot');"
+    "function fail(f,e){f.classList.add('failed');console.error('figure '+f.getAttribute('data-plot')+': '+e);}"
+    "for(var i=0;i<figures.length;++i){(function(f){"
+    "try{var spec=JSON.parse(f.querySelector('script.spec').textContent);"
+    "new vega.View(vega.parse(spec),{renderer:'svg',container:f.querySelector('.view'),hover:false})"
+    ".runAsync().catch(function(e){fail(f,e);});}"
+    "catch(e){fail(f,e);}"
+    "})(figures[i]);}"
+    "})();";
+
+// JSON text that is safe inside a <script> element: '<' only occurs in
+// strings, where \u003c means the same.
+std::string ScriptSafeJson(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  for (const char c : json) {
+    if (c == '<') {
+      out += "\\u003c";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
 
 std::string MarkerText(const std::vector<int>& notes) {
   std::string out;
@@ -213,11 +265,21 @@ std::string RenderTableHtml(const RenderedTable& t) {
   return out + "</div>\n";
 }
 
+std::string RenderFigureHtml(const OutputFigure& figure) {
+  return "<figure class=\"plot\" data-plot=\"" + HtmlEscape(figure.fKind) + "\">\n<div class=\"view\"></div>\n" +
+         "<script type=\"application/json\" class=\"spec\">" + ScriptSafeJson(figure.fSpec) + "</script>\n" +
+         "<figcaption>" + HtmlEscape(figure.fCaption) + "</figcaption>\n</figure>\n";
+}
+
 void HtmlRenderer::Render(const OutputDocument& document, std::ostream& out) const {
   const ITextCatalogue* catalogue = document.GetCatalogue();
-  out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      << "<title>korvel output</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n";
+  const bool figures = document.HasFigures();
+  out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  if (figures) out << kFigurePolicy;
+  out << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      << "<title>korvel output</title>\n<style>" << kStyle;
+  if (figures) out << kFigureStyle;
+  out << "</style>\n</head>\n<body>\n";
   for (const OutputItem& item : document.GetItems()) {
     switch (item.fKind) {
       case OutputItemKind::Title: out << "<h1>" << HtmlEscape(item.fText.Text(catalogue)) << "</h1>\n"; break;
@@ -233,7 +295,13 @@ void HtmlRenderer::Render(const OutputDocument& document, std::ostream& out) con
       case OutputItemKind::Table:
         if (!item.fpTable->IsDestroyed()) out << RenderTableHtml(LayOutTable(*item.fpTable, catalogue));
         break;
+      case OutputItemKind::Figure: out << RenderFigureHtml(item.fFigure); break;
     }
+  }
+  // The library once, then the script that draws the figures with it.
+  if (figures) {
+    out << "<script>/* Vega " << VegaScriptVersion() << ", BSD-3-Clause */\n" << VegaScript() << "\n</script>\n"
+        << "<script>" << kFigureScript << "</script>\n";
   }
   out << "</body>\n</html>\n";
 }

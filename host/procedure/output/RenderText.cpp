@@ -371,6 +371,8 @@ void TextRenderer::Render(const OutputDocument& document, std::ostream& out) con
   bool first = true;
   for (const OutputItem& item : document.GetItems()) {
     if (item.fKind == OutputItemKind::Table && item.fpTable->IsDestroyed()) continue;
+    // Figures are drawn in the HTML rendering only.
+    if (item.fKind == OutputItemKind::Figure) continue;
     if (!first) out << '\n';
     first = false;
     switch (item.fKind) {
@@ -378,6 +380,7 @@ void TextRenderer::Render(const OutputDocument& document, std::ostream& out) con
       case OutputItemKind::Heading: out << TrimRight(Clean(item.fText.Text(catalogue))) << '\n'; break;
       case OutputItemKind::Message: out << MessageLevelName(item.fLevel) << ": " << item.fMessage << '\n'; break;
       case OutputItemKind::Table: out << RenderTableText(LayOutTable(*item.fpTable, catalogue)); break;
+      case OutputItemKind::Figure: break;
     }
   }
 }
