@@ -15,6 +15,7 @@ packages=(
   python3   # tools/unity_alone.py: which files the batched build compiles alone
   libeigen3-dev libboost-math-dev libpugixml-dev libcli11-dev
   nlohmann-json3-dev libfmt-dev
+  zlib1g-dev libzstd-dev libreadstat-dev  # compressed CSV; statistics packages' data files
 )
 case "$set_name" in
   program) ;;
@@ -24,6 +25,7 @@ case "$set_name" in
       libxml2-utils       # xmllint: the tests validate the PMML documents against their schema
       man-db groff-base   # the manual page is rendered with warnings on
       dpkg-dev            # dpkg-shlibdeps: the Debian package's dependencies
+      gzip zstd           # the compressed data files of the tests
     )
     ;;
   *) echo "korvel setup: unknown package set '$set_name' (program or test)" >&2; exit 2 ;;
