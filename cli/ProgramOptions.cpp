@@ -60,7 +60,7 @@ OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostrea
       ->type_name("FILE");
   app.add_option("--save-data", o.fSaveDataPath,
                  "Write the data set with the SAVE variables to FILE.csv (dictionary in FILE.json), or to a "
-                 ".dta, .sav, .zsav, .por, .xpt or .sas7bdat file")
+                 ".dta, .sav, .zsav, .xpt or .sas7bdat file")
       ->type_name("FILE");
   app.add_option("--temp-dir", o.fTempDir, "Directory for temporary files (default: TMPDIR or /tmp)")
       ->type_name("DIR");

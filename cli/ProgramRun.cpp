@@ -231,7 +231,7 @@ int RunUnguarded(const ProgramOptions& o, std::ostream& out, std::ostream& err, 
     if (saved == DataFileFormat::CsvGzip || saved == DataFileFormat::CsvZstd) {
       return usage("The --save-data file " + o.fSaveDataPath +
                    " names a compressed file; korvel writes CSV uncompressed: name a .csv file (and compress it "
-                   "afterwards), or a .dta, .sav, .zsav, .por, .xpt or .sas7bdat file.");
+                   "afterwards), or a .dta, .sav, .zsav, .xpt or .sas7bdat file.");
     }
   }
   AtomicFileWriter outputFile;

@@ -158,13 +158,12 @@ TEST(DataFormats, DescribeInfersTheDictionaryOfACsvFile) {
 
 TEST(DataFormats, SaveDataWritesTheFormatBack) {
   ScratchDir dir;
-  for (const std::string extension : {".sav", ".dta", ".xpt"}) {
+  const std::string command = std::string(kCommand).replace(std::string(kCommand).size() - 1, 1, " /SAVE MEANPRED.");
+  for (const std::string extension : {".sav", ".dta", ".sas7bdat", ".xpt"}) {
     SCOPED_TRACE(extension);
     const std::string saved = dir.File("saved" + extension);
     const RunResult run = RunKorvel({"--data", ExampleData(), "--dictionary", ExampleDictionary(), "--no-progress",
-                                     "--save-data", saved, "--command",
-                                     std::string(kCommand).replace(std::string(kCommand).size() - 1, 1,
-                                                                   " /SAVE MEANPRED.")},
+                                     "--save-data", saved, "--command", command},
                                     dir);
     ASSERT_EQ(run.fExit, 0) << run.fErr;
     EXPECT_FALSE(std::filesystem::exists(dir.File("saved" + extension + ".json")));
@@ -172,13 +171,23 @@ TEST(DataFormats, SaveDataWritesTheFormatBack) {
     ASSERT_EQ(describe.fExit, 0) << describe.fErr;
     const json d = json::parse(describe.fOut);
     ASSERT_EQ(d["variables"].size(), 7u);
-    EXPECT_EQ(d["variables"][6]["name"], extension == ".xpt" ? "MEANPRED" : "MeanPredicted");
-    if (extension != ".xpt") {
-      EXPECT_EQ(d["variables"][1]["label"], "District of residence");
+    EXPECT_EQ(d["variables"][6]["name"], "MeanPredicted");
+    EXPECT_EQ(d["variables"][1]["label"], "District of residence");
+    if (extension == ".sav" || extension == ".dta")
       EXPECT_EQ(d["variables"][1]["value_labels"]["3"], "4 (major cities)");
-    }
     if (extension == ".sav") EXPECT_EQ(d["variables"][2]["measure"], "ordinal");
   }
+  // A .dta file labels whole numbers only: refused, naming the variable, nothing written.
+  const std::string data = dir.Write("d.csv", "y,x\n1,2.5\n2,1\n3,4\n5,3\n");
+  const std::string dictionary = dir.Write("d.json", R"json({"variables": [{"name": "x", "value_labels": {"2.5": "half"}}]})json");
+  const RunResult refused = RunKorvel({"--data", data, "--dictionary", dictionary, "--no-progress", "--save-data",
+                                       dir.File("saved2.dta"), "--command", "KORVEL y WITH x /MODEL x."},
+                                      dir);
+  EXPECT_EQ(refused.fExit, 1);
+  EXPECT_NE(refused.fErr.find("saved2.dta, variable x: the value label of 2.5 cannot be written to a .dta file"),
+            std::string::npos)
+      << refused.fErr;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("saved2.dta")));
   const RunResult compressed = RunKorvel({"--data", ExampleData(), "--no-progress", "--save-data",
                                           dir.File("saved.csv.gz"), "--command", kCommand},
                                          dir);

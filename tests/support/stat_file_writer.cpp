@@ -23,8 +23,6 @@ readstat_error_t Begin(readstat_writer_t* writer, StatFormat format, std::FILE* 
     case StatFormat::Zsav:
       readstat_writer_set_compression(writer, READSTAT_COMPRESS_BINARY);
       return readstat_begin_writing_sav(writer, out, rows);
-    case StatFormat::Por:
-      return readstat_begin_writing_por(writer, out, rows);
     case StatFormat::Xpt:
       return readstat_begin_writing_xport(writer, out, rows);
     case StatFormat::Sas7bdat:

@@ -10,7 +10,7 @@
 
 namespace stattest {
 
-enum class StatFormat { Dta, Sav, Zsav, Por, Xpt, Sas7bdat };
+enum class StatFormat { Dta, Sav, Zsav, Xpt, Sas7bdat };
 
 struct StatColumn {
   std::string fName;

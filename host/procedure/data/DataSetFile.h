@@ -54,7 +54,7 @@ FileResult<std::unique_ptr<IndependentDataStore>> ReadDataSetText(std::string_vi
                                                                   const CsvOptions& options = {});
 
 // Writes the data set to `dataPath` and its dictionary to DictionaryPathBeside(dataPath);
-// to a path whose name ends in .dta, .sav, .zsav, .por, .xpt or .sas7bdat, the
+// to a path whose name ends in .dta, .sav, .zsav, .xpt or .sas7bdat, the
 // data set in that format instead (StatDataFileWriter, no dictionary file).
 // A compressed CSV name (.gz, .zst) is refused: the data are written plain.
 // `stopRequested`, when given, is asked between pieces of the data and before

@@ -67,8 +67,6 @@ readstat_error_t Begin(readstat_writer_t* writer, DataFileFormat format, void* c
     case DataFileFormat::Zsav:
       readstat_writer_set_compression(writer, READSTAT_COMPRESS_BINARY);
       return readstat_begin_writing_sav(writer, context, rows);
-    case DataFileFormat::Por:
-      return readstat_begin_writing_por(writer, context, rows);
     case DataFileFormat::Xpt:
       return readstat_begin_writing_xport(writer, context, rows);
     case DataFileFormat::Sas7bdat:
@@ -105,7 +103,7 @@ class StatWriter {
 bool StatWriter::AddLabels(const VEXA_Variable& v, readstat_variable_t* made, std::string& error) {
   const auto& pairs = v.GetValueLabels().Pairs();
   const bool holds = fFormat == DataFileFormat::Sav || fFormat == DataFileFormat::Zsav ||
-                     fFormat == DataFileFormat::Por || (fFormat == DataFileFormat::Dta && v.IsNumeric());
+                     (fFormat == DataFileFormat::Dta && v.IsNumeric());
   if (pairs.empty() || !holds) return true;
   const readstat_type_t type = !v.IsNumeric()                   ? READSTAT_TYPE_STRING
                                : fFormat == DataFileFormat::Dta ? READSTAT_TYPE_INT32
@@ -134,7 +132,7 @@ bool StatWriter::AddLabels(const VEXA_Variable& v, readstat_variable_t* made, st
 
 bool StatWriter::AddMissing(const VEXA_Variable& v, readstat_variable_t* made, std::string& error) {
   const VEXA_MissingValues& missing = v.GetMissingValues();
-  const bool holds = fFormat == DataFileFormat::Sav || fFormat == DataFileFormat::Zsav || fFormat == DataFileFormat::Por;
+  const bool holds = fFormat == DataFileFormat::Sav || fFormat == DataFileFormat::Zsav;
   if (missing.IsEmpty() || !holds) return true;
   readstat_error_t rc = READSTAT_OK;
   if (const auto& range = missing.GetRange()) {
@@ -222,7 +220,7 @@ FileStatus StatWriter::Write(const std::function<bool()>& stopRequested) {
 
 bool IsWritableStatFormat(DataFileFormat format) {
   return format == DataFileFormat::Dta || format == DataFileFormat::Sav || format == DataFileFormat::Zsav ||
-         format == DataFileFormat::Por || format == DataFileFormat::Xpt || format == DataFileFormat::Sas7bdat;
+         format == DataFileFormat::Xpt || format == DataFileFormat::Sas7bdat;
 }
 
 FileStatus WriteStatDataFile(const IndependentDataStore& data, const std::string& path, DataFileFormat format,

@@ -1,13 +1,13 @@
 // Writing a data set as a statistics package's file through ReadStat's
-// writer: .dta, .sav, .zsav, .por, .xpt or .sas7bdat. Each variable keeps
+// writer: .dta, .sav, .zsav, .xpt or .sas7bdat (not .por: the library's
+// writer of that format fails on the first case). Each variable keeps
 // what the format can hold of its dictionary entry:
 //
 //   all formats  name, type, string width, the variable label, the numeric
-//                format (F w.d as %w.df in .dta, Fw.d in .sav/.zsav/.por,
+//                format (F w.d as %w.df in .dta, Fw.d in .sav/.zsav,
 //                w.d in .xpt/.sas7bdat), the data set's label
 //   .dta         value labels of whole numbers on numeric variables
 //   .sav, .zsav  value labels, user-missing values, measurement levels
-//   .por         value labels and user-missing values
 //
 // What a format cannot hold (value labels in .xpt, a missing-value range in
 // .dta) is not written: the CSV file with its dictionary keeps everything.
