@@ -74,7 +74,7 @@ StatFile Survey(const FormatCase& f) {
   StatColumn id{.fName = "id", .fFormat = f.fNumberFormat, .fvNumbers = {1, 2, 3, 4}};
   StatColumn group{.fName = "group", .fLabel = "Group", .fvNumbers = {1, 2, 9, kNaN}};
   StatColumn score{.fName = "score", .fLabel = "Test score", .fvNumbers = {12.5, 95, 7.25, 3}};
-  StatColumn name{.fName = "name", .fbString = true, .fWidth = 8, .fLabel = "First name",
+  StatColumn name{.fName = "name", .fbString = true, .fWidth = 10, .fLabel = "First name",
                   .fvStrings = {"ann", "bo", "", "clémence"}};
   if (f.fbValueLabels) {
     file.fvLabelSets.push_back({.fName = "grp", .fvNumeric = {{1, "Low"}, {2, "High"}}});
@@ -125,7 +125,7 @@ TEST_F(StatDataFileTest, EachFormatGivesItsValuesAndDictionary) {
     EXPECT_EQ(data.GetNumericValue(3, 1), MCMV::gMissingValue);
     EXPECT_EQ(data.GetNumericValue(2, 1), 9.0); // a user-missing value keeps its value
     EXPECT_FALSE(name.IsNumeric());
-    EXPECT_GE(name.GetStringWidth(), 8);
+    EXPECT_GE(name.GetStringWidth(), 10);
     if (f.fFormat != StatFormat::Xpt) { // a transport file holds ASCII
       EXPECT_EQ(data.GetStringValue(3, 3), "clémence");
     }

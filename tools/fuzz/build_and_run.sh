@@ -28,20 +28,21 @@ bash "$root/tools/setup.sh" test clang libclang-rt-14-dev
 # The host/procedure files of the two reader targets (common) and of the parser target.
 common=(CaseFileWriter AtomicFileWriter CsvMissingTokens CsvReader CsvTokenizer DataSetFile DictionaryFile VEXA_Case
         FastNumber FileBytes IndependentDataStore OBS ParserStrings Utf8Check VEXA_DataSource VEXA_MissingValues
-        VEXA_Variable VexaVarName CsvRecordBlocks CompressedFileStream DataFileFormat StatDataFile StatDataFileWriter)
+        VEXA_Variable VexaVarName CsvRecordBlocks CompressedFileStream DataFileFormat StatDataFile StatDataFileWriter
+        ReadAheadSource MappedFileFaults OutputTarget MCMemoryShortage)
 parser=(CommandDescriptor CommandSpec CommandTokenizer KeywordMatcher OBS ParamDescriptor ParamObj ParserMessage
         ParserStrings SubComDescriptor SubComObj TokenInfoObj UniversalParser ValueReader VarSpecObj VEXA_DataSource
         VEXA_MissingValues VEXA_Variable VexaVarName)
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -I"$root"
        -I/usr/include/eigen3)
 
-# The sources of each target: its own files, then host/procedure files by
-# name, wherever they sit under host/procedure.
+# The sources of each target: its own files, then host files by name,
+# wherever they sit under host/.
 procedure_sources() {
   local name path
   for name in "$@"; do
-    path="$(cd "$root" && find host/procedure -name "$name.cpp" | head -1)"
-    [ -n "$path" ] || { echo "build_and_run.sh: no host/procedure source $name.cpp" >&2; exit 1; }
+    path="$(cd "$root" && find host -name "$name.cpp" | head -1)"
+    [ -n "$path" ] || { echo "build_and_run.sh: no host source $name.cpp" >&2; exit 1; }
     printf '%s ' "$path"
   done
 }

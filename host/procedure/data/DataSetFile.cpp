@@ -86,7 +86,19 @@ DataResult ReadCompressedCsv(const std::string& dataPath, CompressionCodec codec
     throw MCMemoryShortage("the data of the compressed data file " + dataPath, size, true);
   }
   if (const FileStatus unchanged = stream.CheckUnchanged(); !unchanged.Ok()) return DataResult::Failure(unchanged.Error());
-  if (!data->Ok() || dictionary == nullptr) return std::move(*data);
+  if (!data->Ok()) {
+    // Corrupt compressed data can decompress to text that looks like a
+    // faulty CSV file; the checksum at the stream's end tells. A stream that
+    // is not whole explains the fault better than the text it gave.
+    std::vector<char> rest(std::size_t{1} << 16);
+    for (;;) {
+      const FileResult<std::size_t> read = stream.Read(rest.data(), rest.size());
+      if (!read.Ok()) return DataResult::Failure(read.Error());
+      if (read.Value() == 0) break;
+    }
+    return std::move(*data);
+  }
+  if (dictionary == nullptr) return std::move(*data);
   if (const FileStatus applied = ApplyDictionary(*dictionary, *data->Value()); !applied.Ok())
     return DataResult::Failure(applied.Error());
   return std::move(*data);

@@ -69,6 +69,28 @@ ssize_t InputRead(void* buffer, size_t n, void* context) {
 
 readstat_error_t InputUpdate(long, readstat_progress_handler, void*, void*) { return READSTAT_OK; }
 
+// A message from what the file holds (a name, a label set's name, the
+// library's words) shown on one line in valid UTF-8: bytes that are not are
+// written as \xNN, as are control characters.
+std::string Printable(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t bad = FindInvalidUtf8(text);
+    const std::string_view good = text.substr(0, bad);
+    for (const char c : good) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+        out += fmt::format("\\x{:02X}", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      } else {
+        out.push_back(c);
+      }
+    }
+    if (bad == std::string_view::npos) break;
+    out += fmt::format("\\x{:02X}", static_cast<unsigned>(static_cast<unsigned char>(text[bad])));
+    text.remove_prefix(bad + 1);
+  }
+  return out;
+}
+
 // A numeric value of the file: the system-missing value for a missing or an
 // extended missing one.
 double NumberOf(readstat_value_t value) {
@@ -509,17 +531,20 @@ DataResult Parse(StatInput& input, const std::string& path, DataFileFormat forma
     default:
       return DataResult::Failure(fmt::format("{}: not a statistics package's data file.", path));
   }
-  if (!collector.fFault.empty()) return DataResult::Failure(collector.fFault);
+  if (!collector.fFault.empty()) return DataResult::Failure(Printable(collector.fFault));
   if (rc == READSTAT_ERROR_MALLOC) throw std::bad_alloc();
   if (rc != READSTAT_OK) {
     std::string reason = readstat_error_message(rc);
     if (!collector.fLibraryNote.empty() && collector.fLibraryNote != reason) reason += "; " + collector.fLibraryNote;
     const bool version = rc == READSTAT_ERROR_UNSUPPORTED_FILE_FORMAT_VERSION;
-    return DataResult::Failure(fmt::format("{}: cannot read the file as a {} file{} ({}).", path, FormatWord(format),
-                                           version ? ": the library reads no file of its format version" : "",
-                                           reason));
+    return DataResult::Failure(Printable(fmt::format("{}: cannot read the file as a {} file{} ({}).", path,
+                                                     FormatWord(format),
+                                                     version ? ": the library reads no file of its format version" : "",
+                                                     reason)));
   }
-  return collector.Build(dictionary);
+  DataResult data = collector.Build(dictionary);
+  if (!data.Ok()) return DataResult::Failure(Printable(data.Error()));
+  return data;
 }
 
 } // namespace
