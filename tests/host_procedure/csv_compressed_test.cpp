@@ -111,6 +111,7 @@ TEST(CsvInPieces, ReadsAsTheWholeTextWhereverThePiecesFall) {
       "\n\n",               // blank lines only
       "a,a\n1,2\n",         // a repeated name
       ",v\n1,2\n3,4\n",     // row names
+      "\xEF\xBB\xBF\nx\n1\n", // a byte-order mark on a line of its own: a blank first line
   };
   for (const std::string& text : texts) {
     const std::string whole = Describe(ReadCsvData(text, "data.csv", CsvOptions{}, {}));

@@ -20,7 +20,9 @@ std::size_t CsvRecordBlocks::LastRecordEnd() const {
     if (data[i] != '\n' || quotes % 2 != 0) continue;
     std::size_t last = i; // the record's last byte lies before its line end and any CRs
     while (last > 0 && data[last - 1] == '\r') --last;
-    if (last > 0 && data[last - 1] != '\n') return i + 1;
+    // The text's byte-order mark is no content: a line of it alone is blank.
+    const bool markAlone = fbTextStart && last == 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0;
+    if (last > 0 && data[last - 1] != '\n' && !markAlone) return i + 1;
   }
   return 0;
 }
@@ -47,6 +49,7 @@ FileStatus CsvRecordBlocks::Next(std::string_view& block) {
     fCapacity = capacity;
   }
   block = std::string_view(fpBuffer.get(), fBlock);
+  fbTextStart = false;
   return FileStatus::Success();
 }
 
@@ -55,5 +58,6 @@ FileStatus CsvRecordBlocks::Rewind() {
   fFill = 0;
   fBlock = 0;
   fbSourceEnd = false;
+  fbTextStart = true;
   return FileStatus::Success();
 }

@@ -4,7 +4,8 @@
 //
 // A block ends right after the line end of a record that is not blank, where
 // the quotes before it pair up (a line end inside a quoted field is no
-// record's end; a doubled quote inside one counts twice). A block therefore
+// record's end; a doubled quote inside one counts twice; a line of the
+// text's byte-order mark alone is blank). A block therefore
 // never ends inside a field, nor with blank lines, which the tokenizer reads
 // as the end of the data when nothing follows them: a blank line between
 // records stays a record of one empty field, as in the whole text. The last
@@ -49,4 +50,5 @@ class CsvRecordBlocks {
   std::size_t fFill = 0;  // bytes in the buffer
   std::size_t fBlock = 0; // bytes of the buffer handed out as the last block
   bool fbSourceEnd = false;
+  bool fbTextStart = true; // the buffer begins at the text's first byte
 };
