@@ -248,7 +248,13 @@ int StatCollector::OnVariable(int index, readstat_variable_t* variable, const ch
   if (index != static_cast<int>(c.fvVariables.size())) return c.Fail(fmt::format("{}: the variables are out of order (the file is corrupt).", c.fPath));
   StatVariable v;
   const char* name = readstat_variable_get_name(variable);
-  v.fName = name != nullptr ? name : "";
+  std::string_view trimmed = name != nullptr ? std::string_view(name) : std::string_view();
+  // Byte-order marks at a name's ends are no part of it, as in a CSV header
+  // (where a saved data set's first name is read back without them).
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  while (trimmed.starts_with(kMark)) trimmed.remove_prefix(kMark.size());
+  while (trimmed.ends_with(kMark)) trimmed.remove_suffix(kMark.size());
+  v.fName = std::string(trimmed);
   v.fbString = readstat_variable_get_type_class(variable) == READSTAT_TYPE_CLASS_STRING;
   v.fStorageWidth = static_cast<int>(std::min<std::size_t>(readstat_variable_get_storage_width(variable), kMaxStringWidth));
   if (const char* label = readstat_variable_get_label(variable); label != nullptr) v.fLabel = label;
