@@ -244,8 +244,8 @@ TEST_F(StatDataFileTest, BadFilesGiveOneMessageNamingTheFile) {
       {WriteText("cut.sav", savBytes.substr(0, savBytes.size() - 40)), "cannot read the file as a .sav file ("},
       {WriteText("text.sav", "x,y\n1,2\n"), "cannot read the file as a .sav file ("},
       {WriteText("empty.dta", ""), "cannot read the file as a .dta file ("},
-      {WriteText("version.dta", version),
-       "cannot read the file as a .dta file: the library reads no file of its format version ("},
+      // (ReadStat reports a .dta release it does not know as an invalid file.)
+      {WriteText("version.dta", version), "cannot read the file as a .dta file (Invalid file"},
       {Path("wrong.dta"),
        "variable name: the value labels of its label set grp are for numbers, but the variable is a string "
        "variable."},
