@@ -62,7 +62,7 @@ ssize_t InputRead(void* buffer, size_t n, void* context) {
   }
   const auto left = static_cast<std::size_t>(static_cast<long long>(input.fBytes.size()) - input.fPos);
   const std::size_t take = std::min(n, left);
-  std::memcpy(buffer, input.fBytes.data() + input.fPos, take);
+  if (take > 0) std::memcpy(buffer, input.fBytes.data() + input.fPos, take); // an empty text may have no bytes at all
   input.fPos += static_cast<long long>(take);
   return static_cast<ssize_t>(take);
 }
