@@ -270,14 +270,8 @@ int StatCollector::OnVariable(int index, readstat_variable_t* variable, const ch
                                 c.Where(v)));
     v.fvMissing.emplace_back(*low, *high);
   }
-  if (c.fExpectedRows > 0) {
-    const auto rows = static_cast<std::size_t>(std::min<long long>(c.fExpectedRows, 1LL << 24));
-    if (v.fbString) {
-      v.fvStrings.reserve(rows);
-    } else {
-      v.fvNumbers.reserve(rows);
-    }
-  }
+  // No room is reserved from the row count the file states: a corrupt file
+  // could claim any number; the columns grow with the values that come.
   c.fvVariables.push_back(std::move(v));
   return READSTAT_HANDLER_OK;
 }
