@@ -26,18 +26,28 @@ OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostrea
   std::string format = "text";
   std::string delimiter = ",";
   std::string naValues;
+  std::string dataFormat;
   bool progress = false;
   bool noProgress = false;
 
   CLI::App app{"korvel: generalized linear models and generalized estimating equations (the KORVEL command) "
-               "on a CSV data file.",
+               "on a data file (CSV, compressed CSV or a statistics package's file).",
                "korvel"};
   app.get_formatter()->column_width(30);
   // --data is checked after the parse rather than declared required: the
   // option parser checks requirements before it looks at unknown options, and
   // "korvel --bogus" would be told that --data is missing instead of hearing
   // about --bogus.
-  app.add_option("--data", o.fDataPath, "The data file (CSV with a header row) (required)")->type_name("FILE.csv");
+  app.add_option("--data", o.fDataPath,
+                 "The data file (required): CSV with a header row, compressed CSV (.csv.gz, .csv.zst), or a "
+                 "statistics package's file (.dta, .sas7bdat, .xpt, .sav, .zsav, .por)")
+      ->type_name("FILE");
+  app.add_option("--data-format", dataFormat,
+                 "The data file's format when its name does not say it: " + DataFileFormatWords())
+      ->type_name("FORMAT");
+  app.add_flag("--describe", o.fbDescribe,
+               "Print the data set's dictionary (JSON: types, labels, value labels, missing values, levels), "
+               "as read or inferred, and run no command");
   app.add_option("--dictionary", o.fDictionaryPath, "The data dictionary (JSON): types, labels, value labels, "
                                                     "missing values, measurement levels")
       ->type_name("FILE.json");
@@ -49,8 +59,9 @@ OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostrea
   app.add_option("--output", o.fOutputPath, "Write the output document to FILE (default: standard output)")
       ->type_name("FILE");
   app.add_option("--save-data", o.fSaveDataPath,
-                 "Write the data set with the SAVE variables to FILE.csv (dictionary in FILE.json)")
-      ->type_name("FILE.csv");
+                 "Write the data set with the SAVE variables to FILE.csv (dictionary in FILE.json), or to a "
+                 ".dta, .sav, .zsav, .xpt or .sas7bdat file")
+      ->type_name("FILE");
   app.add_option("--temp-dir", o.fTempDir, "Directory for temporary files (default: TMPDIR or /tmp)")
       ->type_name("DIR");
   app.add_option("--delimiter", delimiter, "Field delimiter of the data file (default ','; 'tab' for tabs)")
@@ -95,6 +106,13 @@ OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostrea
            "Run 'korvel --help' for the options.\n";
     return {std::nullopt, kUsageError};
   }
+  if (!dataFormat.empty()) {
+    o.fDataFormat = ParseDataFileFormat(dataFormat);
+    if (!o.fDataFormat) {
+      err << "Error: Unknown data format '" << dataFormat << "'; use one of " << DataFileFormatWords() << ".\n";
+      return {std::nullopt, kUsageError};
+    }
+  }
 
   // "--split a b FILE": the split list is greedy, so without --command the
   // syntax file is the last word it took.
@@ -102,7 +120,14 @@ OptionsResult ParseProgramOptions(int argc, const char* const* argv, std::ostrea
     o.fSyntaxPath = o.fvSplitVars.back();
     o.fvSplitVars.pop_back();
   }
-  if (o.fCommand.empty() && o.fSyntaxPath.empty()) {
+  if (o.fbDescribe && (!o.fCommand.empty() || !o.fSyntaxPath.empty() || !o.fSaveDataPath.empty() ||
+                      !o.fvSplitVars.empty() || !o.fWeightVar.empty())) {
+    err << "Error: --describe prints the data set's dictionary and runs no command: leave out the command, "
+           "--save-data, --split and --weight.\n"
+           "Run 'korvel --help' for the options.\n";
+    return {std::nullopt, kUsageError};
+  }
+  if (o.fCommand.empty() && o.fSyntaxPath.empty() && !o.fbDescribe) {
     err << "Error: Give the command with --command 'KORVEL ...' or name a syntax file.\n"
            "Run 'korvel --help' for the options.\n";
     return {std::nullopt, kUsageError};

@@ -1,10 +1,12 @@
 // The korvel program's command line:
 //
-//   korvel --data FILE.csv [--dictionary FILE.json] [--split VAR ...] [--weight VAR]
+//   korvel --data FILE [--data-format FORMAT] [--dictionary FILE.json] [--split VAR ...] [--weight VAR]
 //          [--format text|html|json] [--output FILE] [--save-data FILE.csv]
 //          [--temp-dir DIR] [--delimiter C] [--na-values LIST] [--threads N]
 //          [--progress | --no-progress] [--plots]
 //          (--command 'KORVEL ...' | SYNTAX-FILE)
+//   korvel --describe --data FILE [--data-format FORMAT] [--dictionary FILE.json]
+//          [--delimiter C] [--na-values LIST] [--output FILE]
 //   korvel --help | --version
 #pragma once
 
@@ -14,11 +16,14 @@
 #include <vector>
 
 #include "host/procedure/data/CsvMissingTokens.h"
+#include "host/procedure/data/DataFileFormat.h"
 #include "host/procedure/output/OutputRenderer.h"
 
 struct ProgramOptions {
   std::string fDataPath;
+  std::optional<DataFileFormat> fDataFormat; // none: from the data file's name
   std::string fDictionaryPath;            // empty: none
+  bool fbDescribe = false;                // print the data set's dictionary (JSON) and run no command
   std::vector<std::string> fvSplitVars;   // SPLIT FILE variables, in order
   std::string fWeightVar;                 // empty: no WEIGHT
   OutputFormat fFormat = OutputFormat::Text;

@@ -22,6 +22,8 @@
 #include "host/procedure/parser/CommandTokenizer.h"
 #include "host/procedure/output/ConsoleMessageSink.h"
 #include "host/procedure/data/DataSetFile.h"
+#include "host/procedure/data/DictionaryFile.h"
+#include "host/procedure/data/StatDataFileWriter.h"
 #include "host/procedure/output/FacSTDictionary.h"
 #include "host/procedure/data/FileBytes.h"
 #include "host/procedure/data/OutputTarget.h"
@@ -132,6 +134,10 @@ bool SameFile(const std::string& a, const std::string& b) {
   return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
+// Whether --save-data writes a dictionary file beside its data: for CSV; a
+// statistics package's file holds its dictionary itself.
+bool SavesDictionary(const ProgramOptions& o) { return !IsWritableStatFormat(DataFileFormatOfPath(o.fSaveDataPath)); }
+
 // The input files are never written: no result file may be one of them.
 FileStatus CheckInputsKept(const ProgramOptions& o) {
   const std::vector<std::pair<std::string, std::string>> inputs{
@@ -139,7 +145,9 @@ FileStatus CheckInputsKept(const ProgramOptions& o) {
   std::vector<std::pair<std::string, std::string>> results{{o.fOutputPath, "--output file"}};
   if (!o.fSaveDataPath.empty()) {
     results.emplace_back(o.fSaveDataPath, "--save-data file");
-    results.emplace_back(DictionaryPathBeside(o.fSaveDataPath), "dictionary of the --save-data file");
+    if (SavesDictionary(o)) {
+      results.emplace_back(DictionaryPathBeside(o.fSaveDataPath), "dictionary of the --save-data file");
+    }
   }
   for (const auto& [result, what] : results) {
     for (const auto& [input, kind] : inputs) {
@@ -208,7 +216,8 @@ int RunUnguarded(const ProgramOptions& o, std::ostream& out, std::ostream& err, 
     consoleSink.Message(MessageLevel::Error, message);
     return kExitUsage;
   };
-  FileResult<std::vector<SyntaxCommand>> commands = ReadCommands(o);
+  FileResult<std::vector<SyntaxCommand>> commands =
+      o.fbDescribe ? FileResult<std::vector<SyntaxCommand>>::Success({}) : ReadCommands(o);
   if (!commands.Ok()) return usage(commands.Error());
   if (const FileStatus d = CheckCsvDelimiter(o.fDelimiter); !d.Ok()) return usage(d.Error());
   if (const FileStatus s = CheckInputsKept(o); !s.Ok()) return usage(s.Error());
@@ -217,6 +226,12 @@ int RunUnguarded(const ProgramOptions& o, std::ostream& out, std::ostream& err, 
   if (!o.fSaveDataPath.empty()) {
     if (const FileStatus s = CheckWritableTarget(o.fSaveDataPath, "--save-data file"); !s.Ok()) {
       return usage(s.Error());
+    }
+    const DataFileFormat saved = DataFileFormatOfPath(o.fSaveDataPath);
+    if (saved == DataFileFormat::CsvGzip || saved == DataFileFormat::CsvZstd) {
+      return usage("The --save-data file " + o.fSaveDataPath +
+                   " names a compressed file; korvel writes CSV uncompressed: name a .csv file (and compress it "
+                   "afterwards), or a .dta, .sav, .zsav, .xpt or .sas7bdat file.");
     }
   }
   AtomicFileWriter outputFile;
@@ -229,9 +244,27 @@ int RunUnguarded(const ProgramOptions& o, std::ostream& out, std::ostream& err, 
   csv.fvMissingTokens = o.fvMissingTokens;
   stage.fKind = RunStage::Kind::ReadingData;
   stage.fDataPath = o.fDataPath;
-  auto data = ReadDataSetFile(o.fDataPath, o.fDictionaryPath, csv);
+  auto data = ReadDataSetFile(o.fDataPath, o.fDataFormat.value_or(DataFileFormatOfPath(o.fDataPath)),
+                              o.fDictionaryPath, csv);
   if (!data.Ok()) return usage(data.Error());
   IndependentDataStore& dataSet = *data.Value();
+  if (cancellation.IsStopRequested()) return interrupted();
+  if (o.fbDescribe) {
+    // The dictionary as a dictionary file holds it: a start for one of the user's own.
+    stage.fKind = RunStage::Kind::Writing;
+    const std::string json = DictionaryJson(dataSet.Dictionary());
+    if (o.fOutputPath.empty()) {
+      out << json;
+      out.flush();
+      return kExitOk;
+    }
+    outputFile.Write(json);
+    FileStatus written = outputFile.Finish();
+    if (written.Ok()) written = outputFile.Commit();
+    if (written.Ok()) return kExitOk;
+    console.Message(MessageLevel::Error, written.Error());
+    return kExitCommandFailed;
+  }
   FileResult<KVLHostContext> context = ResolveHostVariables(o, dataSet);
   if (!context.Ok()) return usage(context.Error());
   if (cancellation.IsStopRequested()) return interrupted();
@@ -254,7 +287,9 @@ int RunUnguarded(const ProgramOptions& o, std::ostream& out, std::ostream& err, 
   for (const std::string& file : {o.fDataPath, o.fDictionaryPath, o.fSyntaxPath, o.fOutputPath, o.fSaveDataPath}) {
     if (!file.empty()) host.fvReservedFiles.push_back(file);
   }
-  if (!o.fSaveDataPath.empty()) host.fvReservedFiles.push_back(DictionaryPathBeside(o.fSaveDataPath));
+  if (!o.fSaveDataPath.empty() && SavesDictionary(o)) {
+    host.fvReservedFiles.push_back(DictionaryPathBeside(o.fSaveDataPath));
+  }
   host.fApplication.fVersion = KORVEL_VERSION;
   host.fApplication.fCopyright = "Copyright (c) the korvel developers";
   // By default the data passes use every core the machine has online.

@@ -18,6 +18,7 @@ packages=(
   libeigen3-dev libboost-math-dev libpugixml-dev libcli11-dev
   nlohmann-json3-dev libfmt-dev
   curl ca-certificates  # the Vega bundle below
+  zlib1g-dev libzstd-dev libreadstat-dev  # compressed CSV; statistics packages' data files
 )
 case "$set_name" in
   program) ;;
@@ -32,6 +33,7 @@ case "$set_name" in
       python3-statsmodels python3-pytest      # its tests, against statsmodels
       nodejs              # the figures' specifications rendered headless by the same Vega bundle
       chromium            # the page with figures loaded headless: every figure drawn, nothing fetched
+      gzip zstd           # the compressed data files of the tests
     )
     ;;
   *) echo "korvel setup: unknown package set '$set_name' (program or test)" >&2; exit 2 ;;

@@ -3,10 +3,12 @@
 # UndefinedBehaviorSanitizer into build-fuzz/, and runs one when asked:
 #
 #   command_parser  the command tokenizer and parser
-#   csv_reader      the data-file (CSV) reader
+#   csv_reader      the data-file (CSV) reader, whole and in pieces
 #   dictionary      the dictionary (JSON) file reader with its data file
+#   stat_file       statistics packages' data files (ReadStat's parsers)
+#   compressed_csv  compressed CSV files (gzip, zstd) through the CSV reader
 #
-#   tools/fuzz/build_and_run.sh                      build all three
+#   tools/fuzz/build_and_run.sh                      build all five
 #   tools/fuzz/build_and_run.sh csv_reader 300       build, then fuzz csv_reader for 300 seconds
 #   tools/fuzz/build_and_run.sh dictionary -runs=10000000
 #                                                    ... for ten million inputs (any libFuzzer options)
@@ -26,20 +28,21 @@ bash "$root/tools/setup.sh" test clang libclang-rt-14-dev
 # The host/procedure files of the two reader targets (common) and of the parser target.
 common=(CaseFileWriter AtomicFileWriter CsvMissingTokens CsvReader CsvTokenizer DataSetFile DictionaryFile VEXA_Case
         FastNumber FileBytes IndependentDataStore OBS ParserStrings Utf8Check VEXA_DataSource VEXA_MissingValues
-        VEXA_Variable VexaVarName)
+        VEXA_Variable VexaVarName CsvRecordBlocks CompressedFileStream DataFileFormat StatDataFile StatDataFileWriter
+        ReadAheadSource MappedFileFaults OutputTarget MCMemoryShortage)
 parser=(CommandDescriptor CommandSpec CommandTokenizer KeywordMatcher OBS ParamDescriptor ParamObj ParserMessage
         ParserStrings SubComDescriptor SubComObj TokenInfoObj UniversalParser ValueReader VarSpecObj VEXA_DataSource
         VEXA_MissingValues VEXA_Variable VexaVarName)
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -I"$root"
        -I/usr/include/eigen3)
 
-# The sources of each target: its own files, then host/procedure files by
-# name, wherever they sit under host/procedure.
+# The sources of each target: its own files, then host files by name,
+# wherever they sit under host/.
 procedure_sources() {
   local name path
   for name in "$@"; do
-    path="$(cd "$root" && find host/procedure -name "$name.cpp" | head -1)"
-    [ -n "$path" ] || { echo "build_and_run.sh: no host/procedure source $name.cpp" >&2; exit 1; }
+    path="$(cd "$root" && find host -name "$name.cpp" | head -1)"
+    [ -n "$path" ] || { echo "build_and_run.sh: no host source $name.cpp" >&2; exit 1; }
     printf '%s ' "$path"
   done
 }
@@ -49,6 +52,10 @@ target_sources[command_parser]="tools/fuzz/fuzz_command_parser.cpp tests/host_pr
 target_sources[csv_reader]="tools/fuzz/fuzz_csv_reader.cpp tools/fuzz/fuzz_check.cpp
   $(procedure_sources "${common[@]}")"
 target_sources[dictionary]="tools/fuzz/fuzz_dictionary.cpp tools/fuzz/fuzz_check.cpp
+  $(procedure_sources "${common[@]}")"
+target_sources[stat_file]="tools/fuzz/fuzz_stat_file.cpp tools/fuzz/fuzz_check.cpp
+  $(procedure_sources "${common[@]}")"
+target_sources[compressed_csv]="tools/fuzz/fuzz_compressed_csv.cpp tools/fuzz/fuzz_check.cpp
   $(procedure_sources "${common[@]}")"
 object_of() { echo "$out/obj/$(echo "$1" | tr / _).o"; }
 
@@ -71,16 +78,16 @@ if [ ${#stale[@]} -gt 0 ]; then
     flock /tmp/korvel-build.lock xargs -P 2 -I{} sh -c \
       'clang++ "$@" -c "$root/{}" -o "$out/obj/$(echo {} | tr / _).o"' sh "${flags[@]}"
 fi
-for target in command_parser csv_reader dictionary; do
+for target in command_parser csv_reader dictionary stat_file compressed_csv; do
   objs=()
   for src in ${target_sources[$target]}; do objs+=("$(object_of "$src")"); done
-  clang++ -fsanitize=fuzzer,address,undefined -o "$out/fuzz_$target" "${objs[@]}" -lfmt
+  clang++ -fsanitize=fuzzer,address,undefined -o "$out/fuzz_$target" "${objs[@]}" -lfmt -lreadstat -lzstd -lz
 done
 
 [ $# -eq 0 ] && exit 0
 target=command_parser
 case "$1" in
-  command_parser|csv_reader|dictionary) target="$1"; shift ;;
+  command_parser|csv_reader|dictionary|stat_file|compressed_csv) target="$1"; shift ;;
 esac
 args=()
 for a in "$@"; do
@@ -88,5 +95,7 @@ for a in "$@"; do
 done
 mkdir -p "$out/corpus/$target"
 cd "$out"
+dict=()
+[ -f "$root/tools/fuzz/$target.dict" ] && dict=(-dict="$root/tools/fuzz/$target.dict")
 exec "./fuzz_$target" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-  -dict="$root/tools/fuzz/$target.dict" "${args[@]}" "corpus/$target" "$root/tools/fuzz/seeds/$target"
+  "${dict[@]}" "${args[@]}" "corpus/$target" "$root/tools/fuzz/seeds/$target"

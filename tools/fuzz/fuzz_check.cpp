@@ -38,6 +38,11 @@ void CheckRefusal(const std::string& message, std::string_view path, std::string
 void CheckDataSet(const IndependentDataStore& data, std::string_view bytes) {
   const long long lines = static_cast<long long>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
   Require(data.CaseCount() >= 0 && data.CaseCount() < lines, "more cases than lines");
+  CheckConsistent(data);
+}
+
+void CheckConsistent(const IndependentDataStore& data) {
+  Require(data.CaseCount() >= 0, "a negative case count");
   Require(data.ColumnCount() >= 1, "a data set without variables");
   std::set<std::string> names;
   for (int c = 0; c < data.ColumnCount(); ++c) {
@@ -70,20 +75,27 @@ void CheckRoundTrip(const IndependentDataStore& data, char delimiter) {
   auto back = ReadDataSetText(text, "saved.csv", dictionary, "saved.json", options);
   if (!back.Ok()) std::fprintf(stderr, "read back: %s\n", back.Error().c_str());
   Require(back.Ok(), "a data set that cannot be read back");
-  const IndependentDataStore& again = *back.Value();
-  Require(DictionaryJson(again.Dictionary()) == dictionary, "a dictionary that changes when read back");
-  Require(again.CaseCount() == data.CaseCount(), "a case count that changes when read back");
+  CheckSame(data, *back.Value(), "when read back");
+}
+
+void CheckSame(const IndependentDataStore& data, const IndependentDataStore& again, const char* when) {
+  const auto require = [when](bool ok, const char* what) {
+    if (!ok) std::fprintf(stderr, "%s %s\n", what, when);
+    Require(ok, what);
+  };
+  require(DictionaryJson(again.Dictionary()) == DictionaryJson(data.Dictionary()), "a dictionary that changes");
+  require(again.CaseCount() == data.CaseCount(), "a case count that changes");
   for (int c = 0; c < data.ColumnCount(); ++c) {
     if (data.GetVariable(c)->IsNumeric()) {
       const auto a = data.NumericColumn(c);
       const auto b = again.NumericColumn(c);
-      Require(std::equal(a.begin(), a.end(), b.begin(), b.end(),
+      require(std::equal(a.begin(), a.end(), b.begin(), b.end(),
                          [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }),
-              "a number that changes when read back");
+              "a number that changes");
     } else {
       const auto a = data.StringColumn(c);
       const auto b = again.StringColumn(c);
-      Require(std::equal(a.begin(), a.end(), b.begin(), b.end()), "a string that changes when read back");
+      require(std::equal(a.begin(), a.end(), b.begin(), b.end()), "a string that changes");
     }
   }
 }

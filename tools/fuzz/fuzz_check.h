@@ -25,12 +25,21 @@ void Require(bool ok, const char* what);
 void CheckRefusal(const std::string& message, std::string_view path, std::string_view otherPath = {});
 
 // The invariants of an accepted data set read from `bytes`: at most one case
-// per line of the text.
+// per line of the text, and those of CheckConsistent.
 void CheckDataSet(const IndependentDataStore& data, std::string_view bytes);
+
+// The invariants of any accepted data set: variables, names valid and
+// unique, columns as long as the case count, numbers finite or system-
+// missing, strings valid UTF-8 within their width, formats valid.
+void CheckConsistent(const IndependentDataStore& data);
 
 // Written as CSV with its dictionary and read back, the data set is the same:
 // names, types, widths, formats, labels, missing values, every value (numbers
 // bit for bit).
 void CheckRoundTrip(const IndependentDataStore& data, char delimiter);
+
+// Two reads of the same data gave the same data set: dictionary, case count,
+// every value (numbers bit for bit); `when` says which reads, in the message.
+void CheckSame(const IndependentDataStore& data, const IndependentDataStore& again, const char* when);
 
 } // namespace fuzz_check

@@ -3,15 +3,47 @@
 // the dictionary would declare numeric or string, and a declared string
 // width); the rest is the file. The invariants are those of fuzz_check.h:
 // one located message for a refused file, a consistent data set that writes
-// and reads back unchanged for an accepted one.
+// and reads back unchanged for an accepted one. The text is read a second
+// time in pieces, as a compressed file's text is (small pieces and blocks,
+// their sizes from the input's length), and must give the same data set or
+// the same message.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include <algorithm>
+#include <string>
+
 #include "host/procedure/data/CsvReader.h"
+#include "host/procedure/data/CsvRecordBlocks.h"
 #include "tools/fuzz/fuzz_check.h"
+
+namespace {
+
+// The text handed out a few bytes at a time.
+class PieceSource final : public CsvTextSource {
+ public:
+  PieceSource(std::string_view text, std::size_t step) : fText(text), fStep(step) {}
+  FileResult<std::size_t> Read(char* out, std::size_t capacity) override {
+    const std::size_t n = std::min({capacity, fStep, fText.size() - fPos});
+    std::copy_n(fText.data() + fPos, n, out);
+    fPos += n;
+    return FileResult<std::size_t>::Success(n);
+  }
+  FileStatus Rewind() override {
+    fPos = 0;
+    return FileStatus::Success();
+  }
+
+ private:
+  std::string_view fText;
+  std::size_t fStep;
+  std::size_t fPos = 0;
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size == 0) return 0;
@@ -49,10 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
 
   const auto data = ReadCsvData(text, path, options, declarations);
+  PieceSource source(text, 1 + size % 7);
+  const auto pieces = ReadCsvData(source, path, options, declarations, 1 + size % 61);
+  fuzz_check::Require(pieces.Ok() == data.Ok(), "a text read in pieces accepted or refused unlike the whole");
   if (!data.Ok()) {
     fuzz_check::CheckRefusal(data.Error(), path);
+    fuzz_check::Require(pieces.Error() == data.Error(), "a text read in pieces refused with another message");
     return 0;
   }
+  fuzz_check::CheckSame(*data.Value(), *pieces.Value(), "when read in pieces");
   const IndependentDataStore& store = *data.Value();
   fuzz_check::CheckDataSet(store, text);
   for (std::size_t c = 0; c < declarations.size(); ++c) {

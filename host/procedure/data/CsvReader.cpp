@@ -198,6 +198,10 @@ struct ColumnState {
   std::size_t fMaxLength = 0; // numbers: longest field; strings: longest value
   int fMaxDecimals = 0;       // numbers: most digits after a decimal point
   std::optional<PendingFault> fPending;
+  // An inferred string column: fvStrings holds the values from this row on;
+  // the second scan collects those before it into fvEarlier.
+  long long fStoredFrom = 0;
+  std::vector<std::string> fvEarlier;
 };
 
 class CsvDataReader {
@@ -209,6 +213,14 @@ class CsvDataReader {
         fTokenizer(bytes, options.fDelimiter),
         fMissingTokens(options.fvMissingTokens),
         fRelease(release) {}
+  // A text read in blocks: the tokenizer gets each block in turn.
+  CsvDataReader(CsvRecordBlocks& blocks, const std::string& path, const CsvOptions& options)
+      : fPath(path),
+        fTokenizer({}, options.fDelimiter),
+        fMissingTokens(options.fvMissingTokens),
+        fRelease(fNoRelease),
+        fpBlocks(&blocks),
+        fDelimiter(options.fDelimiter) {}
 
   DataResult Read(std::span<const CsvColumnDeclaration> declarations);
 
@@ -218,6 +230,8 @@ class CsvDataReader {
   }
   std::string ScanFailure(int column) const;
   std::string RaggedFailure(long long line, int fields) const;
+  bool FirstBlock(std::string& error);
+  bool MoreRecords(std::string& error);
   bool FirstPass(std::string& error);
   bool SecondPass(std::string& error);
   bool TakeField(int column, const CsvField& field, std::string& error);
@@ -235,6 +249,7 @@ class CsvDataReader {
   CsvTokenizer::Mark fDataStart{};
   // The bytes a scan has finished with are handed back in steps of this size.
   static constexpr std::size_t kReleaseStep = std::size_t{8} << 20;
+  const CsvByteRelease fNoRelease; // for a text read in blocks: nothing to hand back
   const CsvByteRelease& fRelease;
   std::size_t fReleasedTo = 0;
   // Hands back what a scan that has reached `pos` has finished with.
@@ -247,7 +262,38 @@ class CsvDataReader {
   std::size_t CountLines();
   std::vector<std::string> fvNames;
   std::vector<ColumnState> fvColumns;
+  CsvRecordBlocks* fpBlocks = nullptr; // the blocks of a text read in pieces, or null
+  char fDelimiter = ',';
+  long long fRow = 0; // the data row being read (from 0)
 };
+
+// A text read in blocks: the tokenizer starts on the first block (a byte-
+// order mark at its start is skipped). An empty text gives an empty block.
+bool CsvDataReader::FirstBlock(std::string& error) {
+  std::string_view block;
+  if (const FileStatus read = fpBlocks->Next(block); !read.Ok()) {
+    error = read.Error();
+    return false;
+  }
+  fTokenizer = CsvTokenizer(block, fDelimiter);
+  return true;
+}
+
+// True when another record follows, in this block or in the next ones; false
+// at the end of the text, or on a fault of the source (`error` then says it).
+bool CsvDataReader::MoreRecords(std::string& error) {
+  while (fTokenizer.AtEnd()) {
+    if (fpBlocks == nullptr) return false;
+    std::string_view block;
+    if (const FileStatus read = fpBlocks->Next(block); !read.Ok()) {
+      error = read.Error();
+      return false;
+    }
+    if (block.empty()) return false;
+    fTokenizer.Continue(block);
+  }
+  return true;
+}
 
 std::string CsvDataReader::ScanFailure(int column) const {
   if (column < static_cast<int>(fvNames.size()))
@@ -354,7 +400,11 @@ bool CsvDataReader::TakeNumber(ColumnState& state, int column, const CsvField& f
   state.fKind = ColumnKind::InferredString;
   state.fvNumbers = std::vector<double>();
   state.fPending.reset();
-  return TakeString(state, column, field, error);
+  state.fStoredFrom = fRow;
+  if (!TakeString(state, column, field, error)) return false;
+  // A text read in blocks cannot be scanned again cheaply: its strings are kept from here on.
+  if (fpBlocks != nullptr) state.fvStrings.emplace_back(field.fText);
+  return true;
 }
 
 bool CsvDataReader::TakeField(int column, const CsvField& field, std::string& error) {
@@ -368,7 +418,9 @@ bool CsvDataReader::TakeField(int column, const CsvField& field, std::string& er
       state.fvStrings.emplace_back(field.fText);
       return true;
     case ColumnKind::InferredString:
-      return TakeString(state, column, field, error);
+      if (!TakeString(state, column, field, error)) return false;
+      if (fpBlocks != nullptr) state.fvStrings.emplace_back(field.fText);
+      return true;
   }
   return true;
 }
@@ -377,7 +429,7 @@ bool CsvDataReader::FirstPass(std::string& error) {
   const int n = static_cast<int>(fvNames.size());
   CsvField field;
   std::string fieldError;
-  while (!fTokenizer.AtEnd()) {
+  for (fRow = 0; MoreRecords(error); ++fRow) {
     const long long line = fTokenizer.Line();
     int column = 0;
     fieldError.clear();
@@ -403,6 +455,11 @@ bool CsvDataReader::FirstPass(std::string& error) {
     }
     ReleaseUpTo(fTokenizer.GetMark().fPos);
   }
+  if (!error.empty()) return false;
+  // A text in memory is scanned again for every string of an inferred column.
+  if (fpBlocks == nullptr) {
+    for (ColumnState& state : fvColumns) state.fStoredFrom = fRow;
+  }
   return PendingFaults(error);
 }
 
@@ -417,13 +474,27 @@ bool CsvDataReader::PendingFaults(std::string& error) {
 }
 
 bool CsvDataReader::SecondPass(std::string& error) {
-  const bool needed = std::any_of(fvColumns.begin(), fvColumns.end(),
-                                  [](const ColumnState& c) { return c.fKind == ColumnKind::InferredString; });
-  if (!needed) return true;
-  fTokenizer.Restore(fDataStart);
-  StartScan(fDataStart.fPos);
+  long long rows = 0; // the rows to scan again
+  for (const ColumnState& state : fvColumns) {
+    if (state.fKind == ColumnKind::InferredString) rows = std::max(rows, state.fStoredFrom);
+  }
+  if (rows == 0) return true;
+  if (fpBlocks != nullptr) {
+    if (const FileStatus rewound = fpBlocks->Rewind(); !rewound.Ok()) {
+      error = rewound.Error();
+      return false;
+    }
+    if (!FirstBlock(error)) return false;
+    // The header, read without fault the first time.
+    CsvField header;
+    while (fTokenizer.Next(header) && !header.fbEndsRecord) {
+    }
+  } else {
+    fTokenizer.Restore(fDataStart);
+    StartScan(fDataStart.fPos);
+  }
   CsvField field;
-  while (!fTokenizer.AtEnd()) {
+  for (long long row = 0; row < rows && MoreRecords(error); ++row) {
     ReleaseUpTo(fTokenizer.GetMark().fPos);
     int column = 0;
     for (;;) {
@@ -432,14 +503,25 @@ bool CsvDataReader::SecondPass(std::string& error) {
         return false;
       }
       ColumnState& state = fvColumns[static_cast<std::size_t>(column)];
-      if (state.fKind == ColumnKind::InferredString) {
+      if (state.fKind == ColumnKind::InferredString && row < state.fStoredFrom) {
         // Checked by the first pass except for the fields read as numbers
         // before the column showed text; the checks are cheap to repeat.
         if (!TakeString(state, column, field, error)) return false;
-        state.fvStrings.emplace_back(field.fText);
+        state.fvEarlier.emplace_back(field.fText);
       }
       ++column;
       if (field.fbEndsRecord) break;
+    }
+  }
+  if (!error.empty()) return false;
+  for (ColumnState& state : fvColumns) {
+    if (state.fvEarlier.empty()) continue;
+    if (state.fvStrings.empty()) {
+      state.fvStrings = std::move(state.fvEarlier);
+    } else {
+      state.fvEarlier.insert(state.fvEarlier.end(), std::make_move_iterator(state.fvStrings.begin()),
+                             std::make_move_iterator(state.fvStrings.end()));
+      state.fvStrings = std::move(state.fvEarlier);
     }
   }
   return true;
@@ -485,6 +567,10 @@ std::size_t CsvDataReader::CountLines() {
 }
 
 DataResult CsvDataReader::Read(std::span<const CsvColumnDeclaration> declarations) {
+  if (fpBlocks != nullptr) {
+    std::string error;
+    if (!FirstBlock(error)) return DataResult::Failure(std::move(error));
+  }
   auto header = ScanHeader(fTokenizer, fPath);
   if (!header.Ok()) return DataResult::Failure(header.Error());
   fvNames = std::move(header.Value());
@@ -493,8 +579,9 @@ DataResult CsvDataReader::Read(std::span<const CsvColumnDeclaration> declaration
     return DataResult::Failure(fmt::format("{}: {} column declarations for {}.", fPath, declarations.size(),
                                            Plural(static_cast<long long>(fvNames.size()), "variable", "variables")));
 
-  // Room for every case at once: the number of line ends bounds the rows.
-  const std::size_t rows = CountLines() + 1;
+  // Room for every case at once: the number of line ends bounds the rows
+  // (a text read in blocks is not counted first: its columns grow).
+  const std::size_t rows = fpBlocks == nullptr ? CountLines() + 1 : 0;
   fvColumns.resize(fvNames.size());
   for (std::size_t c = 0; c < fvColumns.size(); ++c) {
     ColumnState& state = fvColumns[c];
@@ -541,5 +628,28 @@ FileResult<std::unique_ptr<IndependentDataStore>> ReadCsvData(std::string_view b
                                                               const CsvByteRelease& release) {
   if (const FileStatus ok = CheckCsvDelimiter(options.fDelimiter); !ok.Ok()) return DataResult::Failure(ok.Error());
   CsvDataReader reader(bytes, path, options, release);
+  return reader.Read(declarations);
+}
+
+FileResult<std::vector<std::string>> ReadCsvHeader(CsvTextSource& source, const std::string& path,
+                                                   const CsvOptions& options) {
+  using Result = FileResult<std::vector<std::string>>;
+  if (const FileStatus ok = CheckCsvDelimiter(options.fDelimiter); !ok.Ok()) return Result::Failure(ok.Error());
+  CsvRecordBlocks blocks(source);
+  std::string_view block;
+  if (const FileStatus read = blocks.Next(block); !read.Ok()) return Result::Failure(read.Error());
+  CsvTokenizer tokenizer(block, options.fDelimiter);
+  auto header = ScanHeader(tokenizer, path);
+  if (const FileStatus rewound = source.Rewind(); !rewound.Ok()) return Result::Failure(rewound.Error());
+  return header;
+}
+
+FileResult<std::unique_ptr<IndependentDataStore>> ReadCsvData(CsvTextSource& source, const std::string& path,
+                                                              const CsvOptions& options,
+                                                              std::span<const CsvColumnDeclaration> declarations,
+                                                              std::size_t blockSize) {
+  if (const FileStatus ok = CheckCsvDelimiter(options.fDelimiter); !ok.Ok()) return DataResult::Failure(ok.Error());
+  CsvRecordBlocks blocks(source, blockSize);
+  CsvDataReader reader(blocks, path, options);
   return reader.Read(declarations);
 }

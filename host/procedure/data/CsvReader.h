@@ -36,6 +36,12 @@
 // been seen to be numeric; it is reported after the scan, the earliest
 // first.)
 //
+// A text that comes in pieces (a compressed file, CsvTextSource) is read the
+// same way, block by block of whole records (CsvRecordBlocks), with the same
+// results and messages. It is never held whole: a column found to hold text
+// keeps its strings from the row where the text showed, and only the rows
+// before that are read a second time (none when its first value is text).
+//
 // Speed: the file is scanned in place; numbers are parsed by from_chars
 // straight into the reserved column vectors. When an undeclared column turns
 // out to hold text, a second scan collects its strings, so numeric data are
@@ -52,6 +58,7 @@
 #include <vector>
 
 #include "host/procedure/data/CsvMissingTokens.h"
+#include "host/procedure/data/CsvRecordBlocks.h"
 #include "host/procedure/data/FileResult.h"
 #include "host/procedure/data/IndependentDataStore.h"
 
@@ -89,3 +96,14 @@ FileResult<std::unique_ptr<IndependentDataStore>> ReadCsvData(std::string_view b
                                                               const CsvOptions& options,
                                                               std::span<const CsvColumnDeclaration> declarations,
                                                               const CsvByteRelease& release = {});
+
+// The same from a text read in pieces, from its start. ReadCsvHeader leaves
+// the source at its start again; ReadCsvData reads it through (and again from
+// the start, as far as needed, for the strings of a column that held numbers
+// before it held text).
+FileResult<std::vector<std::string>> ReadCsvHeader(CsvTextSource& source, const std::string& path,
+                                                   const CsvOptions& options);
+FileResult<std::unique_ptr<IndependentDataStore>> ReadCsvData(CsvTextSource& source, const std::string& path,
+                                                              const CsvOptions& options,
+                                                              std::span<const CsvColumnDeclaration> declarations,
+                                                              std::size_t blockSize = CsvRecordBlocks::kDefaultBlockSize);

@@ -32,6 +32,14 @@ void CsvTokenizer::Restore(const Mark& mark) {
   fErrorLine = 0;
 }
 
+void CsvTokenizer::Continue(std::string_view bytes) {
+  fBytes = bytes;
+  fPos = 0;
+  fContentAhead = std::string_view::npos;
+  fError = CsvScanError::None;
+  fErrorLine = 0;
+}
+
 bool CsvTokenizer::Fail(CsvScanError error, long long line) {
   fError = error;
   fErrorLine = line;

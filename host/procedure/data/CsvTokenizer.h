@@ -57,6 +57,10 @@ class CsvTokenizer {
   Mark GetMark() const { return Mark{fPos, fLine}; }
   void Restore(const Mark& mark);
 
+  // Goes on with the next piece of a text read in pieces (CsvRecordBlocks):
+  // `bytes` begins where a record begins, and the line count carries on.
+  void Continue(std::string_view bytes);
+
  private:
   bool Fail(CsvScanError error, long long line);
 

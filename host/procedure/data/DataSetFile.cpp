@@ -7,10 +7,16 @@
 #include <cstdint>
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "host/math/MCMemoryShortage.h"
 #include "host/procedure/data/CaseFileWriter.h"
+#include "host/procedure/data/CompressedFileStream.h"
 #include "host/procedure/data/DictionaryFile.h"
 #include "host/procedure/data/FileBytes.h"
+#include "host/procedure/data/ReadAheadSource.h"
+#include "host/procedure/data/StatDataFile.h"
+#include "host/procedure/data/StatDataFileWriter.h"
 #include "host/procedure/parser/ParserStrings.h"
 
 namespace {
@@ -49,6 +55,55 @@ MCMemoryShortage DataSetShortage(std::string_view text, const std::string& path,
                           nCases * nVariables * sizeof(double), true);
 }
 
+// A compressed CSV file, decompressed as it is read (CsvRecordBlocks) by a
+// second thread (ReadAheadSource); with a dictionary, the header is read
+// first for its declarations.
+DataResult ReadCompressedCsv(const std::string& dataPath, CompressionCodec codec, const DataDictionaryFile* dictionary,
+                             const CsvOptions& options) {
+  auto opened = CompressedFileStream::Open(dataPath, codec);
+  if (!opened.Ok()) return DataResult::Failure(opened.Error());
+  CompressedFileStream& stream = *opened.Value();
+  const auto read = [&]() -> DataResult {
+    ReadAheadSource ahead(stream);
+    std::vector<CsvColumnDeclaration> declarations;
+    if (dictionary != nullptr) {
+      const auto header = ReadCsvHeader(ahead, dataPath, options);
+      if (!header.Ok()) return DataResult::Failure(header.Error());
+      auto declared = DeclareColumns(*dictionary, header.Value(), dataPath);
+      if (!declared.Ok()) return DataResult::Failure(declared.Error());
+      declarations = std::move(declared.Value());
+    }
+    return ReadCsvData(ahead, dataPath, options, declarations);
+  };
+  std::optional<DataResult> data;
+  try {
+    data.emplace(read());
+  } catch (const std::bad_alloc&) {
+    // The text's size is not known without reading it through: the
+    // compressed file's size is the least the data needed.
+    struct stat info {};
+    const std::uint64_t size = ::stat(dataPath.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    throw MCMemoryShortage("the data of the compressed data file " + dataPath, size, true);
+  }
+  if (const FileStatus unchanged = stream.CheckUnchanged(); !unchanged.Ok()) return DataResult::Failure(unchanged.Error());
+  if (!data->Ok()) {
+    // Corrupt compressed data can decompress to text that looks like a
+    // faulty CSV file; the checksum at the stream's end tells. A stream that
+    // is not whole explains the fault better than the text it gave.
+    std::vector<char> rest(std::size_t{1} << 16);
+    for (;;) {
+      const FileResult<std::size_t> read = stream.Read(rest.data(), rest.size());
+      if (!read.Ok()) return DataResult::Failure(read.Error());
+      if (read.Value() == 0) break;
+    }
+    return std::move(*data);
+  }
+  if (dictionary == nullptr) return std::move(*data);
+  if (const FileStatus applied = ApplyDictionary(*dictionary, *data->Value()); !applied.Ok())
+    return DataResult::Failure(applied.Error());
+  return std::move(*data);
+}
+
 } // namespace
 
 std::string DictionaryPathBeside(std::string_view dataPath) {
@@ -60,6 +115,11 @@ std::string DictionaryPathBeside(std::string_view dataPath) {
 }
 
 DataResult ReadDataSetFile(const std::string& dataPath, const std::string& dictionaryPath, const CsvOptions& options) {
+  return ReadDataSetFile(dataPath, DataFileFormatOfPath(dataPath), dictionaryPath, options);
+}
+
+DataResult ReadDataSetFile(const std::string& dataPath, DataFileFormat format, const std::string& dictionaryPath,
+                           const CsvOptions& options) {
   if (const FileStatus ok = CheckCsvDelimiter(options.fDelimiter); !ok.Ok()) return DataResult::Failure(ok.Error());
   std::optional<DataDictionaryFile> dictionary;
   if (!dictionaryPath.empty()) {
@@ -67,6 +127,10 @@ DataResult ReadDataSetFile(const std::string& dataPath, const std::string& dicti
     if (!read.Ok()) return DataResult::Failure(read.Error());
     dictionary = std::move(read.Value());
   }
+  if (format == DataFileFormat::CsvGzip || format == DataFileFormat::CsvZstd)
+    return ReadCompressedCsv(dataPath, format == DataFileFormat::CsvGzip ? CompressionCodec::Gzip : CompressionCodec::Zstd,
+                             dictionary ? &*dictionary : nullptr, options);
+  if (!IsCsvFormat(format)) return ReadStatDataFile(dataPath, format, dictionary ? &*dictionary : nullptr);
   const auto bytes = [&dataPath] {
     try {
       return FileBytes::Read(dataPath);
@@ -102,6 +166,12 @@ DataResult ReadDataSetText(std::string_view dataText, const std::string& dataPat
 
 FileStatus WriteDataSetFile(const IndependentDataStore& data, const std::string& dataPath, const CsvOptions& options,
                             const std::function<bool()>& stopRequested) {
+  const DataFileFormat format = DataFileFormatOfPath(dataPath);
+  if (IsWritableStatFormat(format)) return WriteStatDataFile(data, dataPath, format, stopRequested);
+  if (format != DataFileFormat::Csv)
+    return FileStatus::Failure(fmt::format("{}: korvel writes CSV uncompressed; name a .csv file (and compress it "
+                                           "afterwards).",
+                                           dataPath));
   if (const FileStatus ok = CheckCsvDelimiter(options.fDelimiter); !ok.Ok()) return ok;
   const std::string dictionaryPath = DictionaryPathBeside(dataPath);
   const auto stopped = [&stopRequested, &dataPath]() -> std::optional<FileStatus> {

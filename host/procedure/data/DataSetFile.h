@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "host/procedure/data/CsvReader.h"
+#include "host/procedure/data/DataFileFormat.h"
 #include "host/procedure/data/FileResult.h"
 #include "host/procedure/data/IndependentDataStore.h"
 
@@ -32,8 +33,15 @@
 // ".json" appended: "data.txt" -> "data.txt.json").
 std::string DictionaryPathBeside(std::string_view dataPath);
 
-// Reads a data file, with the dictionary file `dictionaryPath` unless it is empty.
+// Reads a data file, with the dictionary file `dictionaryPath` unless it is
+// empty, in the format its name says (DataFileFormatOfPath) or the one given.
+// A compressed CSV file is decompressed as it is read, never whole; a
+// statistics package's file (StatDataFile) brings its own dictionary, which
+// the dictionary file's entries override (the CSV options do not apply to it).
 FileResult<std::unique_ptr<IndependentDataStore>> ReadDataSetFile(const std::string& dataPath,
+                                                                  const std::string& dictionaryPath,
+                                                                  const CsvOptions& options = {});
+FileResult<std::unique_ptr<IndependentDataStore>> ReadDataSetFile(const std::string& dataPath, DataFileFormat format,
                                                                   const std::string& dictionaryPath,
                                                                   const CsvOptions& options = {});
 
@@ -45,7 +53,10 @@ FileResult<std::unique_ptr<IndependentDataStore>> ReadDataSetText(std::string_vi
                                                                   const std::string& dictionaryPath,
                                                                   const CsvOptions& options = {});
 
-// Writes the data set to `dataPath` and its dictionary to DictionaryPathBeside(dataPath).
+// Writes the data set to `dataPath` and its dictionary to DictionaryPathBeside(dataPath);
+// to a path whose name ends in .dta, .sav, .zsav, .xpt or .sas7bdat, the
+// data set in that format instead (StatDataFileWriter, no dictionary file).
+// A compressed CSV name (.gz, .zst) is refused: the data are written plain.
 // `stopRequested`, when given, is asked between pieces of the data and before
 // the files are put in place; once it says yes the write ends as a failure
 // and neither file appears.
