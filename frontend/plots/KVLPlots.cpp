@@ -10,7 +10,7 @@
 #include "frontend/tables/KVLIterationData.h"
 #include "frontend/tables/KVLTableContext.h"
 #include "frontend/tables/KVLTableLabels.h"
-#include "gee/algorithm/GEEResults.h"
+#include "component/GEEResults.h"
 #include "host/math/MCMV.h"
 #include "host/procedure/data/VEXA_Variable.h"
 #include "host/procedure/output/BpPivotTable.h"
@@ -77,7 +77,7 @@ std::string MeasurementLabel(const KVLTableContext& context, const GEEResults& r
 
 } // namespace
 
-void KVLPlots::AddMeans(const KVLTableContext& context, IQVRAlgorithm& component, const KVLPlotSpecs::Subject& subject) {
+void KVLPlots::AddMeans(const KVLTableContext& context, const IQVRAlgorithm& component, const KVLPlotSpecs::Subject& subject) {
   // The requests' "Estimates" tables in order: one per request with cells.
   std::vector<const BpPivotTable*> tables;
   const std::vector<OutputItem>& items = fDocument.GetItems();
@@ -148,7 +148,7 @@ const BpPivotTable* KVLPlots::FindAnchor(std::initializer_list<std::string_view>
 }
 
 void KVLPlots::AddGroup(int group, const std::vector<BpSplitValue>& split, const KVLTableContext& context,
-                        IQVRAlgorithm& component, const KVLIterationData* history) {
+                        const IQVRAlgorithm& component, const KVLIterationData* history) {
   const bool gee = context.fSettings.IsGEE();
   Group& g = fGroups[group];
   g.fSubject.fSubtitle = Subtitle(context, split);

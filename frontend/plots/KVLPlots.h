@@ -49,7 +49,7 @@ class KVLPlots {
   // correlation figures are placed now. `history` (may be null) holds the
   // main fit's iterations.
   void AddGroup(int group, const std::vector<BpSplitValue>& split, const KVLTableContext& context,
-                IQVRAlgorithm& component, const KVLIterationData* history);
+                const IQVRAlgorithm& component, const KVLIterationData* history);
   // The statistics (QVRScoreType bits) the group's casewise figures need; 0: none.
   int32_t GetScoreType(int group) const;
   // The scores of a used case (`caseNumber` counts the data file's cases from 1).
@@ -74,7 +74,7 @@ class KVLPlots {
     std::vector<KVLPlotSpecs::OrdinalCase> fvOrdinal;
   };
   // A figure per marginal-means request, after its "Estimates" table.
-  void AddMeans(const KVLTableContext& context, IQVRAlgorithm& component, const KVLPlotSpecs::Subject& subject);
+  void AddMeans(const KVLTableContext& context, const IQVRAlgorithm& component, const KVLPlotSpecs::Subject& subject);
   // The last table with `id` among the items added since the previous group,
   // or null.
   const BpPivotTable* FindTable(std::string_view id) const;

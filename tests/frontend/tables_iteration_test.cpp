@@ -117,7 +117,7 @@ TEST(TablesIteration, ClosedFormAndZeroIterationsSayHowTheEstimatesCame) {
     EXPECT_EQ(fit.Optimizer().GetStopping(), QVR::QVRStoppingCriterion::NoIterations);
     const KVLTableContext context = Context(*specs, fit.fSettings, labels, fit.fpComponent->GetRegrParameters());
     Output out;
-    KVLTableIterationHistory::Make(out.fProcedure, context, fit.fHistory, 10, MCBitSet());
+    KVLTableIterationHistory::Make(out.fProcedure, context, fit.fHistory, QVR::QVRStoppingCriterion::NoIterations, MCBitSet());
     const JTable t = out.Table("IterationHistory");
     EXPECT_EQ(t.RowNotes(t.Rows().back()), (Texts{"Final estimates in closed form ..."}));
     // The scale is estimated by maximum likelihood: its column follows the parameters.
@@ -159,8 +159,8 @@ TEST(TablesIteration, InvalidCasesKernelLogLikelihoodAndEstimatedK) {
   history.OnProgress(report);
 
   Output out;
-  EXPECT_EQ(KVLTableIterationHistory::Make(out.fProcedure, context, history, 0, MCBitSet()), nullptr);
-  ASSERT_NE(KVLTableIterationHistory::Make(out.fProcedure, context, history, 0, MCBitSet(), true), nullptr);
+  EXPECT_EQ(KVLTableIterationHistory::Make(out.fProcedure, context, history, QVR::QVRStoppingCriterion::NoneSatisfied, MCBitSet()), nullptr);
+  ASSERT_NE(KVLTableIterationHistory::Make(out.fProcedure, context, history, QVR::QVRStoppingCriterion::NoneSatisfied, MCBitSet(), true), nullptr);
   const JTable t = out.Table("IterationHistory");
   EXPECT_EQ(t.Columns(), (Paths{{"Update Type"},
                                 {"Number of Step-halvings"},
@@ -179,23 +179,23 @@ TEST(TablesIteration, InvalidCasesKernelLogLikelihoodAndEstimatedK) {
   EXPECT_TRUE(t.RowNotes({"1"}).empty());  // stopping code 0: no final state
 
   Output empty;
-  EXPECT_EQ(KVLTableIterationHistory::Make(empty.fProcedure, context, KVLIterationData(), 1, MCBitSet(), true),
+  EXPECT_EQ(KVLTableIterationHistory::Make(empty.fProcedure, context, KVLIterationData(), QVR::QVRStoppingCriterion::Converged, MCBitSet(), true),
             nullptr);
 }
 
 TEST(TablesIteration, FinalStateNotes) {
-  const std::pair<int32_t, const char*> cases[] = {
-      {1, "All convergence criteria are satisfied."},
-      {2, "The maximum number of step-halvings was reached, no improvement."},
-      {3, "The Hessian matrix is singular."},
-      {4, "The Hessian matrix is singular."},
-      {5, "Hessian singular due to scale ..."},
-      {6, "Log likelihood for zero scale ..."},
-      {7, "The maximum number of iterations was reached but convergence was not achieved."},
-      {8, "The log likelihood value is approaching zero."},
-      {9, "A quasi-complete separation may exist in the data."},
-      {10, "Final estimates in closed form ..."},
-      {11, "All specified criteria satisfied, Hessian not ..."},
+  const std::pair<QVR::QVRStoppingCriterion, const char*> cases[] = {
+      {QVR::QVRStoppingCriterion::Converged, "All convergence criteria are satisfied."},
+      {QVR::QVRStoppingCriterion::MaxStepHalving, "The maximum number of step-halvings was reached, no improvement."},
+      {QVR::QVRStoppingCriterion::HessianNotPositiveDefinite, "The Hessian matrix is singular."},
+      {QVR::QVRStoppingCriterion::SingularHessian, "The Hessian matrix is singular."},
+      {QVR::QVRStoppingCriterion::SingularScaleHessian, "Hessian singular due to scale ..."},
+      {QVR::QVRStoppingCriterion::PerfectFit, "Log likelihood for zero scale ..."},
+      {QVR::QVRStoppingCriterion::MaxIterations, "The maximum number of iterations was reached but convergence was not achieved."},
+      {QVR::QVRStoppingCriterion::LogLikelihoodToZero, "The log likelihood value is approaching zero."},
+      {QVR::QVRStoppingCriterion::QuasiCompleteSeparation, "A quasi-complete separation may exist in the data."},
+      {QVR::QVRStoppingCriterion::NoIterations, "Final estimates in closed form ..."},
+      {QVR::QVRStoppingCriterion::HessianConvergenceNotMet, "All specified criteria satisfied, Hessian not ..."},
   };
   auto specs = Specs({KVLPrintOption::History});
   const QVR::QVRSettings settings = NormalSettings();
@@ -212,8 +212,8 @@ TEST(TablesIteration, FinalStateNotes) {
     KVLTableIterationHistory::Make(out.fProcedure, Context(*specs, settings, labels, params), history, code,
                                    MCBitSet());
     const JTable t = out.Table("IterationHistory");
-    EXPECT_EQ(t.RowNotes({"2"}), (Texts{note})) << code;
-    EXPECT_TRUE(t.RowNotes({"1"}).empty()) << code;
+    EXPECT_EQ(t.RowNotes({"2"}), (Texts{note})) << static_cast<int>(code);
+    EXPECT_TRUE(t.RowNotes({"1"}).empty()) << static_cast<int>(code);
   }
 }
 

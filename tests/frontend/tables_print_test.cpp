@@ -92,7 +92,7 @@ Texts TablesFor(std::string_view command) {
   KVLTableCaseProcessing::Make(p, specs, KVLCaseCounts{10, 0, 10, 0});
   KVLTableVariableInformation::MakeCategorical(p, context, data);
   KVLTableVariableInformation::MakeContinuous(p, context, data);
-  KVLTableIterationHistory::Make(p, context, r.fHistory, 1, r.fStats.fRedundancy);
+  KVLTableIterationHistory::Make(p, context, r.fHistory, QVR::QVRStoppingCriterion::Converged, r.fStats.fRedundancy);
   KVLTableGradientHessian::Make(p, context, r.fStats);
   KVLTableLagrange::Make(p, context, r.fStats);
   KVLTableGoodnessOfFit::Make(p, context, r.fStats);
