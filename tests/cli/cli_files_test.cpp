@@ -19,27 +19,6 @@ namespace {
 
 using namespace clitest;
 
-// The numbers of a data file by column name (NaN for an empty or text field).
-std::map<std::string, std::vector<double>> ReadNumbers(const std::string& path) {
-  std::map<std::string, std::vector<double>> columns;
-  std::istringstream in(ReadFile(path));
-  std::string line;
-  std::getline(in, line);
-  std::vector<std::string> names;
-  std::istringstream header(line);
-  for (std::string name; std::getline(header, name, ',');) names.push_back(name);
-  while (std::getline(in, line)) {
-    std::istringstream row(line + ",");
-    std::string cell;
-    for (const std::string& name : names) {
-      std::getline(row, cell, ',');
-      char* end = nullptr;
-      const double value = std::strtod(cell.c_str(), &end);
-      columns[name].push_back(cell.empty() || *end != '\0' ? std::nan("") : value);
-    }
-  }
-  return columns;
-}
 
 const char* kAllScores =
     " /SAVE XBPRED XBSTDERROR MEANPRED CIMEANPREDL CIMEANPREDU LEVERAGE RESID PEARSONRESID DEVIANCERESID "

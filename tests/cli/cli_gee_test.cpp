@@ -20,7 +20,6 @@ namespace {
 
 using namespace clitest;
 
-std::string Example(const char* file) { return std::string(KORVEL_SOURCE_DIR) + "/examples/" + file; }
 
 // The example's command with tight convergence, so that the estimates stand
 // for the solution of the estimating equations like the fixture's.

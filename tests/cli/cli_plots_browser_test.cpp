@@ -21,7 +21,6 @@ namespace {
 
 using namespace clitest;
 
-std::string Example(const char* file) { return std::string(KORVEL_SOURCE_DIR) + "/examples/" + file; }
 
 struct Browsed {
   int fStatus = -1;

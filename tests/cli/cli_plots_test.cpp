@@ -25,7 +25,6 @@ namespace {
 
 using namespace clitest;
 
-std::string Example(const char* file) { return std::string(KORVEL_SOURCE_DIR) + "/examples/" + file; }
 
 constexpr const char* kBirthwt =
     "KORVEL low (REFERENCE=FIRST) BY race smoke ht WITH age lwt /MODEL race smoke ht age lwt "
@@ -37,26 +36,6 @@ constexpr const char* kSeizure =
     "KORVEL y BY trt period WITH lbase lage /MODEL trt lbase lage DISTRIBUTION=POISSON LINK=LOG "
     "/REPEATED SUBJECT=id WITHINSUBJECT=period CORRTYPE=UNSTRUCTURED /PRINT FIT SOLUTION WORKINGCORR HISTORY(1).";
 
-std::map<std::string, std::vector<double>> ReadNumbers(const std::string& path) {
-  std::map<std::string, std::vector<double>> columns;
-  std::istringstream in(ReadFile(path));
-  std::string line;
-  std::getline(in, line);
-  std::vector<std::string> names;
-  std::istringstream header(line);
-  for (std::string name; std::getline(header, name, ',');) names.push_back(name);
-  while (std::getline(in, line)) {
-    std::istringstream row(line + ",");
-    std::string cell;
-    for (const std::string& name : names) {
-      std::getline(row, cell, ',');
-      char* end = nullptr;
-      const double value = std::strtod(cell.c_str(), &end);
-      columns[name].push_back(cell.empty() || *end != '\0' ? std::nan("") : value);
-    }
-  }
-  return columns;
-}
 
 struct Figure {
   std::string fKind;

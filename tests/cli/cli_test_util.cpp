@@ -106,6 +106,29 @@ std::string ReadFile(const std::string& path) {
 
 std::string TestData(std::string_view relative) { return std::string(KORVEL_TEST_DATA) + "/" + std::string(relative); }
 
+std::string Example(const char* file) { return std::string(KORVEL_SOURCE_DIR) + "/examples/" + file; }
+
+std::map<std::string, std::vector<double>> ReadNumbers(const std::string& path) {
+  std::map<std::string, std::vector<double>> columns;
+  std::istringstream in(ReadFile(path));
+  std::string line;
+  std::getline(in, line);
+  std::vector<std::string> names;
+  std::istringstream header(line);
+  for (std::string name; std::getline(header, name, ',');) names.push_back(name);
+  while (std::getline(in, line)) {
+    std::istringstream row(line + ",");
+    std::string cell;
+    for (const std::string& name : names) {
+      std::getline(row, cell, ',');
+      char* end = nullptr;
+      const double value = std::strtod(cell.c_str(), &end);
+      columns[name].push_back(cell.empty() || *end != '\0' ? std::nan("") : value);
+    }
+  }
+  return columns;
+}
+
 json ParseDocument(const std::string& text) {
   json document = json::parse(text, nullptr, false);
   EXPECT_FALSE(document.is_discarded()) << "not JSON:\n" << text.substr(0, 400);

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,9 @@ RunResult RunOnReference(std::string_view data, std::string_view command, std::s
 
 std::string ReadFile(const std::string& path);
 std::string TestData(std::string_view relative);  // a path under tests/data
+std::string Example(const char* file);            // a path under examples/
+// The numbers of a data file by column name (NaN for an empty or text field).
+std::map<std::string, std::vector<double>> ReadNumbers(const std::string& path);
 
 // The JSON document (fails the test when it does not parse).
 json ParseDocument(const std::string& text);
