@@ -18,44 +18,11 @@
 #include <string>
 
 #include "host/procedure/data/DataSetFile.h"
-#include "host/procedure/data/FastNumber.h"
+#include "csv_bench_data.h"
 
 namespace {
 
-constexpr int kNRows = 1000000;
-constexpr int kNColumns = 10;
-
-std::string BenchDirectory() {
-  const char* tmp = std::getenv("TMPDIR");
-  return (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-}
-
-const std::string& DataPath() {
-  static const std::string path = [] {
-    const std::string p = BenchDirectory() + "/korvel_bench_csv_1e6x10.csv";
-    if (std::filesystem::exists(p)) return p;
-    const std::string partial = p + ".part";
-    std::ofstream out(partial, std::ios::binary);
-    std::mt19937_64 random(12345);
-    std::normal_distribution<double> normal(50.0, 20.0);
-    std::string line;
-    for (int c = 0; c < kNColumns; ++c) line += (c ? ",x" : "x") + std::to_string(c + 1);
-    out << line << '\n';
-    for (int r = 0; r < kNRows; ++r) {
-      line.clear();
-      for (int c = 0; c < kNColumns; ++c) {
-        if (c > 0) line.push_back(',');
-        line += NumberText(normal(random));
-      }
-      line.push_back('\n');
-      out << line;
-    }
-    out.close();
-    std::filesystem::rename(partial, p);
-    return p;
-  }();
-  return path;
-}
+using namespace csvbench;
 
 const std::string& DictionaryPath() {
   static const std::string path = [] {
@@ -70,7 +37,7 @@ const std::string& DictionaryPath() {
 }
 
 void BM_ReadInferred(benchmark::State& state) {
-  const std::string& path = DataPath();
+  const std::string& path = CsvPath();
   for (auto _ : state) {
     const auto data = ReadDataSetFile(path, "");
     if (!data.Ok() || data.Value()->CaseCount() != kNRows) {
@@ -85,7 +52,7 @@ void BM_ReadInferred(benchmark::State& state) {
 }
 
 void BM_ReadDeclared(benchmark::State& state) {
-  const std::string& path = DataPath();
+  const std::string& path = CsvPath();
   const std::string& dictionary = DictionaryPath();
   for (auto _ : state) {
     const auto data = ReadDataSetFile(path, dictionary);
@@ -98,7 +65,7 @@ void BM_ReadDeclared(benchmark::State& state) {
 }
 
 void BM_Write(benchmark::State& state) {
-  const auto data = ReadDataSetFile(DataPath(), "");
+  const auto data = ReadDataSetFile(CsvPath(), "");
   if (!data.Ok()) {
     state.SkipWithError("read failed");
     return;
